@@ -1,0 +1,60 @@
+#pragma once
+
+#include <DataModel/Core/VandoralUniqueObject.h>
+
+#include <memory>
+#include <string>
+
+namespace VandoralDataModel {
+
+struct Link;
+
+/// What the containers of objects have in common: an element class, and the way from a link to an object of it.
+class ObjectContainer : public VandoralObject {
+public:
+    /// True also for a container that has been changed.
+    bool shouldWrite(std::uint32_t flags) const override;
+
+protected:
+    using ObjectPointer = std::shared_ptr<VandoralUniqueObject>;
+
+    /// The outcome of following a link.
+    struct Followed {
+        int code = 0;
+        ObjectPointer object = nullptr;  ///< Empty after an error, and if the object is deferred.
+    };
+
+    virtual ClassDescriptor elementClass() const = 0;
+
+    /// Whether `object` is of the element class or of one derived from it.
+    bool accepts(const VandoralObject& object) const;
+
+    /// Empty if `object` is not of the element class.
+    ObjectPointer cloneElement(const VandoralObject& object) const;
+
+    /// The "data" that the owner's relationships hold for `property`; null if they have no entry for it, or on failure.
+    int findLinks(VandoralCache& cache, const PropertyDescriptor& property, const VandoralUniqueId& ownerId,
+                  VandoralMessages& messages, const Json::Value*& data) const;
+
+    /// Reads `entry` into `link`, then creates and reads the object that it names. A type that this version does not
+    /// know becomes an object of the element class that carries what it cannot read.
+    Followed follow(VandoralCache& cache, const Json::Value& entry, Link& link, const VandoralUniqueId& ownerId,
+                    VandoralMessages& messages, const LoadOptions& options) const;
+
+    int reportWrongType(VandoralMessages& messages, const std::string& type) const;
+
+    /// Records the link from the owner to `object`.
+    int saveLink(const SaveRequest& request, VandoralUniqueObject& object, bool inOwnFile) const;
+
+    /// Has the serializer replace the links that its folder holds for this member, even by none.
+    void saveRemovals(const SaveRequest& request) const;
+
+    /// False while a partial load has left objects out, which a save would lose.
+    bool canBeSaved() const { return state() != ObjectState::PartiallyLoaded && !hasDeferredObjects_; }
+    void setHasDeferredObjects(bool value) { hasDeferredObjects_ = value; }
+
+private:
+    bool hasDeferredObjects_ = false;
+};
+
+}  // namespace VandoralDataModel

@@ -1,0 +1,21 @@
+#include <DataModel/Core/FileNames.h>
+
+namespace VandoralDataModel {
+namespace {
+
+constexpr std::string_view kInfix = ".relationships.";
+constexpr std::string_view kSuffix = ".json";
+
+}  // namespace
+
+std::optional<LinkFileName> LinkFileName::parse(std::string_view name) {
+    if (!name.ends_with(kSuffix)) return std::nullopt;
+    name.remove_suffix(kSuffix.size());
+    const auto infix = name.find(kInfix);
+    if (infix == std::string_view::npos) return std::nullopt;
+    return LinkFileName{std::string(name.substr(0, infix)), std::string(name.substr(infix + kInfix.size()))};
+}
+
+std::string LinkFileName::text() const { return std::string(ownerId).append(kInfix).append(relatedId).append(kSuffix); }
+
+}  // namespace VandoralDataModel

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The names of the files in a project folder.
+
+namespace VandoralDataModel {
+
+inline constexpr const char* kProjectFileName = "project.json";
+
+inline std::string documentFileName(const std::string& id) { return id + ".json"; }
+inline std::string relationshipsFileName(const std::string& id) { return id + ".relationships.json"; }
+inline std::string binaryFileName(const std::string& ownerId) { return ownerId + ".file.vdl"; }
+
+/// Works on a path as well as on a name.
+inline std::string textDumpName(const std::string& dataFileName) { return dataFileName + ".txt"; }
+
+/// The name of a file that holds one link of an owner.
+struct LinkFileName {
+    std::string ownerId;
+    std::string relatedId;
+
+    /// Nothing if `name` is that of some other file.
+    static std::optional<LinkFileName> parse(std::string_view name);
+
+    std::string text() const;
+};
+
+}  // namespace VandoralDataModel

@@ -1,0 +1,112 @@
+#include <DataModel/Core/JsonText.h>
+
+#include <DataModel/Core/VandoralMessages.h>
+#include <DataModel/Platform/ClassicNumbers.h>
+#include <DataModel/Platform/Files.h>
+#include <DataModel/Platform/Text.h>
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace VandoralDataModel {
+namespace {
+
+bool needsEscape(unsigned char c) { return c < ' ' || c == '"' || c == '\\'; }
+
+void appendEscape(std::string& out, unsigned char c) {
+    constexpr std::string_view kHexDigits = "0123456789abcdef";
+    switch (c) {
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        default: out.append("\\u00").append({kHexDigits[c / 16], kHexDigits[c % 16]});
+    }
+}
+
+void appendEscaped(std::string& out, std::string_view text) {
+    for (const char* run = text.begin();;) {
+        const char* special = std::find_if(run, text.end(), [](char c) { return needsEscape(c); });
+        out.append(run, static_cast<std::size_t>(special - run));
+        if (special == text.end()) return;
+        appendEscape(out, *special);
+        run = special + 1;
+    }
+}
+
+template <class Builder>
+Builder builderWith(const char* setting, const Json::Value& value) {
+    Builder builder;
+    builder[setting] = value;
+    return builder;
+}
+
+}  // namespace
+
+std::string escapeJsonString(std::string_view text) {
+    std::string escaped;
+    appendEscaped(escaped, text);
+    return escaped;
+}
+
+std::string quoteJsonString(std::string_view text) {
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    appendQuotedJsonString(quoted, text);
+    return quoted;
+}
+
+void appendQuotedJsonString(std::string& out, std::string_view text) {
+    out += '"';
+    appendEscaped(out, text);
+    out += '"';
+}
+
+std::string jsonToIndentedText(const Json::Value& value, int indent) {
+    static const auto builder = builderWith<Json::StreamWriterBuilder>("indentation", "\t");
+    std::string text = Json::writeString(builder, value);
+    if (indent <= 0 || text == "null") return text;
+    const std::string tabs(static_cast<std::size_t>(indent), '\t');
+    return tabs + replaceAll(text, "\n", "\n" + tabs);
+}
+
+std::string jsonToCompactText(const Json::Value& value) {
+    static const auto builder = builderWith<Json::StreamWriterBuilder>("indentation", "");
+    return Json::writeString(builder, value);
+}
+
+JsonReadResult readJsonText(std::string_view text) {
+    // A comment that stayed with a kept value would be written back, and that is not JSON.
+    static const auto builder = builderWith<Json::CharReaderBuilder>("collectComments", false);
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+
+    // JsonCpp reads real numbers through a stream with the global locale.
+    const ClassicNumbers classicNumbers;
+    JsonReadResult result;
+    try {
+        std::string errors;
+        if (!reader->parse(text.begin(), text.end(), &result.value, &errors)) result.code = jsonParseErrorCode(errors);
+    } catch (const Json::Exception&) {
+        // This is how it refuses deep nesting.
+        result.code = MessageCode::JsonSyntax;
+    }
+    return result;
+}
+
+JsonReadResult readJsonFile(std::string_view path) {
+    const std::optional<std::string> text = readFile(path);
+    return text ? readJsonText(*text) : JsonReadResult{MessageCode::ReadingFile, {}};
+}
+
+int jsonParseErrorCode(std::string_view errors) {
+    const bool badNumber = (std::string(errors) + "\n").find("is not a number.\n") != std::string::npos;
+    return badNumber ? MessageCode::JsonValueOutOfRange : MessageCode::JsonSyntax;
+}
+
+}  // namespace VandoralDataModel

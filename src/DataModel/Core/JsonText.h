@@ -1,0 +1,35 @@
+#pragma once
+
+#include <json/value.h>
+
+#include <string>
+#include <string_view>
+
+// Between JSON values and their texts. The host's locale makes no difference, and nothing here throws.
+
+namespace VandoralDataModel {
+
+/// Escapes quotation marks, backslashes and the bytes below 32. All others, UTF-8 or not, pass as they are.
+std::string escapeJsonString(std::string_view text);
+std::string quoteJsonString(std::string_view text);
+void appendQuotedJsonString(std::string& out, std::string_view text);
+
+/// One tab per level, with every line shifted right by `indent` tabs. Null is "null" at any indent.
+std::string jsonToIndentedText(const Json::Value& value, int indent);
+
+/// On one line, without blanks.
+std::string jsonToCompactText(const Json::Value& value);
+
+struct JsonReadResult {
+    int code = 0;  ///< `Ok`, `ReadingFile`, `JsonValueOutOfRange` for a malformed number, or `JsonSyntax`.
+    Json::Value value;
+};
+
+/// Comments and trailing commas are accepted, and forgotten.
+JsonReadResult readJsonText(std::string_view text);
+JsonReadResult readJsonFile(std::string_view path);
+
+/// The message code for what the parser had to say about a text that it refused.
+int jsonParseErrorCode(std::string_view errors);
+
+}  // namespace VandoralDataModel

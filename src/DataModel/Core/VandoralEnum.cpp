@@ -1,0 +1,63 @@
+#include <DataModel/Core/VandoralEnum.h>
+
+#include <DataModel/Platform/Text.h>
+
+#include <deque>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+namespace VandoralDataModel {
+namespace {
+
+struct UnknownNames {
+    std::deque<std::string> names;  // A deque, so that the texts handed out never move.
+    std::unordered_map<std::string_view, std::uint32_t> indices;
+};
+
+std::map<std::string, UnknownNames>& unknownValueRegistry() {
+    static std::map<std::string, UnknownNames> registry;
+    return registry;
+}
+
+}  // namespace
+
+const char* VandoralEnum::toString(bool allowUnknown) const {
+    for (const EnumEntry& entry : table().entries) {
+        if (entry.value == value_) return entry.name;
+    }
+    return allowUnknown ? unknownValueText() : "";
+}
+
+bool VandoralEnum::fromString(std::string_view text, bool allowUnknown) {
+    // A name with a lone colon has no scope, and must be written back whole.
+    if (text.find("::") != std::string_view::npos) text = stripScopePrefix(text);
+
+    for (const EnumEntry& entry : table().entries) {
+        if (equalsIgnoringCase(text, entry.name)) {
+            value_ = entry.value;
+            return true;
+        }
+    }
+    value_ = allowUnknown ? unknownValueFromText(text) : table().entries.front().value;
+    return allowUnknown;
+}
+
+std::uint32_t VandoralEnum::unknownValueFromText(std::string_view text) const {
+    auto& [names, indices] = unknownValueRegistry()[table().typeName];
+    auto found = indices.find(text);
+    if (found == indices.end()) {
+        const auto index = static_cast<std::uint32_t>(names.size());
+        found = indices.emplace(names.emplace_back(text), index).first;
+    }
+    return maxValue() + 1 + found->second;
+}
+
+const char* VandoralEnum::unknownValueText() const {
+    if (value_ <= maxValue()) return "";
+    const std::deque<std::string>& names = unknownValueRegistry()[table().typeName].names;
+    const std::uint32_t index = value_ - maxValue() - 1;
+    return index < names.size() ? names[index].c_str() : "";
+}
+
+}  // namespace VandoralDataModel

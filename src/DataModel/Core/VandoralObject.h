@@ -1,0 +1,192 @@
+#pragma once
+
+#include <DataModel/Core/Options.h>
+#include <DataModel/Core/Reflection.h>
+#include <DataModel/Core/VandoralObjectVisitor.h>
+#include <DataModel/Core/VandoralUniqueId.h>
+
+#include <json/forwards.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace VandoralDataModel {
+
+class IVandoralSerializer;
+class VandoralCache;
+struct KeptData;
+struct VandoralMessages;
+
+enum class ObjectState : std::uint32_t {
+    New = 0,              ///< Never read or written. Changes leave it so.
+    PartiallyLoaded = 1,  ///< Read by a partial load; it cannot be saved.
+    Loaded = 2,
+    Modified = 3,  ///< Changed since it was read or written.
+    Written = 4,
+};
+
+enum class DocumentKind : std::uint32_t { Object = 0, Relationships = 1 };
+
+/// Where objects were last read from or written to. All those of one load or save share one.
+struct StorageLocation {
+    std::string folder;
+    StorageMode mode = StorageMode::SeparatedFiles;
+};
+
+/// What an object is told when it is to save itself.
+struct SaveRequest {
+    const PropertyDescriptor* property;  ///< Under which its owner holds it. Null for the root.
+    IVandoralSerializer& serializer;
+    VandoralMessages& messages;
+    int level;                        ///< How far value sequences are indented.
+    std::uint32_t flags;              ///< `SaveFlags`.
+    const VandoralUniqueId* ownerId;  ///< Never null; undefined for the root.
+    const SaveOptions& options;
+
+    bool has(std::uint32_t flag) const { return (flags & flag) != 0; }
+};
+
+/// An object that has left a container since the last save, whose files are still in the project folder.
+struct RemovedObject {
+    std::shared_ptr<VandoralUniqueObject> element;
+    RemovalInfo info;
+};
+
+/// Base of all objects and containers of the model. It reads, writes, compares and visits any class by that class's
+/// property tables. Operations that give an `int` give a `MessageCode`.
+class VandoralObject {
+public:
+    virtual ~VandoralObject() = 0;
+
+    /// The name of the class, or the one that the object was stored under if it stands in for another class.
+    const char* typeName() const;
+
+    virtual ClassDescriptor classDescriptor() const { return staticClassDescriptor(); }
+    static ClassDescriptor staticClassDescriptor() { return {.name = "VandoralObject"}; }
+
+    /// In lower case: the class's own first, then the inherited ones from the root down, but for "Id".
+    virtual std::vector<std::string> propertyNames() const;
+
+    /// A copy of the same class, with the same id and state, whose containers hold the very same objects. Empty for a
+    /// container.
+    virtual std::shared_ptr<VandoralObject> clone() const { return nullptr; }
+
+    /// Whether `other` is of the same class and has the same id and properties. A "Name", a date and the state are not
+    /// compared. `compareFileContents` counts only when file-backed members are compared directly.
+    virtual bool isEqual(const VandoralObject& other, bool ignoreVersion = false,
+                         bool compareFileContents = false) const;
+
+    /// Takes the steps of a walk for all that this object holds.
+    virtual void visit(VandoralObjectVisitor& visitor, VisitPath& path);
+
+    virtual bool isArray() const { return false; }  ///< True for an object sequence.
+    virtual bool isPtr() const { return false; }    ///< True for a single-object container.
+
+    ObjectState state() const { return state_; }
+    bool isNew() const { return state_ == ObjectState::New; }
+
+    /// Whether the object or one of its value sequences is `Modified`. The objects that it holds answer for themselves.
+    bool isModified() const;
+
+    /// Gives back the state from before.
+    ObjectState markModified();
+    void markWritten() { state_ = ObjectState::Written; }
+    void setLoadState(bool partial) { state_ = partial ? ObjectState::PartiallyLoaded : ObjectState::Loaded; }
+
+    /// Empty until the object has been read or written.
+    const std::string& folderPath() const;
+    StorageMode storageMode() const;
+    void setLocation(std::shared_ptr<const StorageLocation> location) { location_ = std::move(location); }
+
+    /// Ignores a value that is neither of the two modes.
+    void setStorageMode(StorageMode mode);
+
+    /// The name of the file that holds this object's document. Empty unless it has an id.
+    virtual std::string fileName(DocumentKind kind = DocumentKind::Object) const;
+
+    /// Whether the link to this object lies in a per-link file.
+    bool hasRelationshipFile() const { return hasRelationshipFile_; }
+    void setHasRelationshipFile(bool value) { hasRelationshipFile_ = value; }
+
+    /// Whether the load that read this object renamed keys, so that its document is out of date.
+    bool renamesApplied() const { return renamesApplied_; }
+
+    /// What the object carries for a newer version; null if nothing.
+    const KeptData* keptData() const { return kept_.get(); }
+    void setKeptData(KeptData data);
+
+    /// The same, piece by piece: empty or null where nothing is carried. The setters leave the state alone.
+    const std::string& typeNameOverride() const;
+    const Json::Value& keptDocument() const;
+    const Json::Value& keptRelationships() const;
+    std::vector<Json::Value> keptRelatedDocuments() const;
+    void setTypeNameOverride(std::string name);
+    void setKeptDocument(Json::Value document);
+    void setKeptRelationships(Json::Value relationships);
+    void setKeptRelatedDocuments(const std::vector<Json::Value>& documents);
+
+    /// Fills the object from its document, and its members from those that it links to. After a failure the state is
+    /// as it was, and the properties read until then have their new values.
+    virtual int readJson(VandoralCache& cache, const Json::Value& document, VandoralMessages& messages,
+                         const LoadOptions& options);
+
+    /// Fills this member from what the relationships of its owner hold for `property`, if anything.
+    virtual int loadRelationships(VandoralCache& cache, const PropertyDescriptor& property,
+                                  const VandoralUniqueId& ownerId, VandoralMessages& messages,
+                                  const LoadOptions& options);
+
+    /// Hands the object and all that it holds to the serializer. They become `Written` only once that has been flushed,
+    /// and must stay alive until then.
+    virtual int save(const SaveRequest& request);
+
+    /// Whether a save with these `SaveFlags` records the links to this member.
+    virtual bool shouldWrite(std::uint32_t flags) const;
+
+    /// What has left this container since its last save.
+    virtual std::vector<RemovedObject> removedObjects() const { return {}; }
+
+    /// Adds a message about this object and gives back `code`.
+    int reportMessage(VandoralMessages& messages, int code, std::string text) const;
+
+protected:
+    VandoralObject() = default;
+    VandoralObject(const VandoralObject&) = default;
+
+    /// Takes the source's state, except that `PartiallyLoaded` becomes `Modified`, but not its two flags.
+    VandoralObject& operator=(const VandoralObject& other);
+
+    /// How a walk takes its step on this member.
+    virtual void accept(VandoralObjectVisitor& visitor, VisitPath& path);
+
+    /// The context of this object's messages. If empty, an object with an id is named by its type.
+    virtual std::string messageContext() const { return {}; }
+
+    /// Ends a successful read.
+    void finishReading(const VandoralCache& cache, const LoadOptions& options);
+
+    void setRenamesApplied(bool value) { renamesApplied_ = value; }
+
+private:
+    KeptData& editKeptData();
+
+    ObjectState state_ = ObjectState::New;
+    bool hasRelationshipFile_ = false;
+    bool renamesApplied_ = false;
+    std::shared_ptr<const StorageLocation> location_;
+    std::shared_ptr<KeptData> kept_;  // Shared by copies until one of them changes it.
+};
+
+/// The text property "Name" of `object`, or null if it has none.
+const char* nameText(const VandoralObject& object);
+
+bool isTypeInList(const ClassList& classes, const VandoralObject& object);
+
+/// The member of `owner` that holds an embedded object, a container or a file-backed member.
+VandoralObject& objectMember(VandoralObject& owner, const PropertyDescriptor& property);
+
+/// Adds a message with the id of `object`, if it has one, and gives back `code`.
+int reportObjectMessage(const VandoralObject& object, VandoralMessages& messages, int code, std::string text,
+                        std::string context);
+
+}  // namespace VandoralDataModel

@@ -1,0 +1,13 @@
+#pragma once
+
+// The whole public interface of the data model.
+
+#include <DataModel/Core/Constants.h>
+#include <DataModel/Core/JsonText.h>
+#include <DataModel/Core/VandoralJson.h>
+#include <DataModel/Core/VandoralMessages.h>
+#include <DataModel/Core/VandoralUniqueObject.h>
+#include <DataModel/Platform/Files.h>
+#include <DataModel/Platform/Paths.h>
+#include <DataModel/Platform/Text.h>
+#include <DataModel/Project/ProjectFiles.h>

@@ -1,0 +1,198 @@
+#include <DataModel/Platform/Files.h>
+
+#include <DataModel/Platform/Paths.h>
+
+#include <boost/filesystem/directory.hpp>
+#include <boost/filesystem/operations.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+namespace VandoralDataModel {
+namespace {
+
+namespace fs = boost::filesystem;
+
+// No reader takes a file that ends like this for a document or a data file.
+constexpr std::string_view kTemporarySuffix = ".vandoral-tmp";
+constexpr std::uint64_t kBlockSize = std::uint64_t{128} * 1024;
+constexpr mode_t kNewFileMode = 0666;
+
+/// Calls `transfer(done)`, a read or a write, until `count` bytes have passed.
+template <class Transfer>
+bool transferAll(std::size_t count, Transfer transfer) {
+    for (std::size_t done = 0; done < count;) {
+        const ssize_t step = transfer(done);
+        if (step < 0 && errno == EINTR) continue;
+        if (step <= 0) return false;
+        done += static_cast<std::size_t>(step);
+    }
+    return true;
+}
+
+/// Hands the whole of `file` to `consume`, block by block, while that answers true.
+template <class Consume>
+bool forEachBlock(InputFile& file, Consume consume) {
+    std::string block;
+    for (std::uint64_t left = file.size(); left > 0; left -= block.size()) {
+        block.resize(std::min(left, kBlockSize));
+        if (!file.read(block.data(), block.size()) || !consume(block)) return false;
+    }
+    return file.isOpen();
+}
+
+}  // namespace
+
+bool pathExists(std::string_view folder, std::string_view name) {
+    boost::system::error_code error;
+    return fs::exists(name.empty() ? nativePath(folder) : nativePath(joinPath(folder, name)), error);
+}
+
+bool isDirectory(std::string_view path) {
+    boost::system::error_code error;
+    return fs::is_directory(nativePath(path), error);
+}
+
+bool isSameFile(std::string_view a, std::string_view b) {
+    boost::system::error_code error;
+    return a == b || fs::equivalent(nativePath(a), nativePath(b), error);
+}
+
+std::vector<std::string> listFolderNames(std::string_view folder) {
+    std::vector<std::string> names;
+    boost::system::error_code error;
+    for (fs::directory_iterator entry(nativePath(folder), error), end; !error && entry != end; entry.increment(error)) {
+        names.push_back(entry->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> listFolderFiles(std::string_view folder) {
+    std::vector<std::string> paths = listFolderNames(folder);
+    for (std::string& path : paths) path = joinPath(folder, path);
+    return paths;
+}
+
+bool createFolder(std::string_view path) {
+    boost::system::error_code error;
+    fs::create_directories(nativePath(stripTrailingSeparators(path)), error);
+    return isDirectory(path);
+}
+
+bool removeFile(std::string_view path) { return ::unlink(nativePath(path).c_str()) == 0; }
+
+std::optional<std::string> readFile(std::string_view path) {
+    InputFile file(path);
+    std::string content(file.size(), '\0');
+    if (!file.read(content.data(), content.size())) return std::nullopt;
+    return content;
+}
+
+bool replaceFile(std::string_view path, std::string_view content) {
+    StagedFile file(path);
+    return file.write(content) && file.commit();
+}
+
+bool copyFile(std::string_view source, std::string_view target) {
+    const std::string path = isDirectory(target) ? joinPath(target, splitPath(source).fileName()) : std::string(target);
+    if (isSameFile(source, path)) return InputFile(source).isOpen();
+    StagedFile file(path);
+    return file.copyFrom(source) && file.commit();
+}
+
+bool haveSameBytes(std::string_view a, std::string_view b) {
+    InputFile first(a);
+    InputFile second(b);
+    std::string other;
+    return second.isOpen() && first.size() == second.size() && forEachBlock(first, [&](const std::string& block) {
+               other.resize(block.size());
+               return second.read(other.data(), other.size()) && block == other;
+           });
+}
+
+// Without O_NONBLOCK a pipe in the place of a file would keep the open waiting for ever.
+InputFile::InputFile(std::string_view path)
+    : descriptor_(::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+    if (!isOpen()) return;
+    struct stat status {};
+    if (::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode)) {
+        size_ = static_cast<std::uint64_t>(status.st_size);
+    } else {
+        ::close(std::exchange(descriptor_, -1));
+    }
+}
+
+InputFile::~InputFile() {
+    if (isOpen()) ::close(descriptor_);
+}
+
+// NOLINTNEXTLINE(readability-make-member-function-const): it moves the position in the file.
+bool InputFile::read(void* buffer, std::size_t count) {
+    return isOpen() && transferAll(count, [&](std::size_t done) {
+               return ::read(descriptor_, static_cast<char*>(buffer) + done, count - done);
+           });
+}
+
+StagedFile::StagedFile(std::string_view path) : target_(nativePath(path)) {
+    struct stat old {};
+    const bool replaces = ::stat(target_.c_str(), &old) == 0;
+    if (target_.empty() || (replaces && S_ISDIR(old.st_mode))) return;
+
+    // Always a file of our own making: a link that lies there is removed, not followed.
+    const std::string temporary = temporaryPath();
+    const auto create = [&] {
+        return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+    };
+    descriptor_ = create();
+    if (descriptor_ < 0 && errno == EEXIST && ::unlink(temporary.c_str()) == 0) descriptor_ = create();
+    good_ = ownsTemporary_ = descriptor_ >= 0;
+
+    // Not every file system has access rights, so a refusal is no failure.
+    if (good_ && replaces) ::fchmod(descriptor_, old.st_mode & ACCESSPERMS);
+}
+
+StagedFile::~StagedFile() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    if (ownsTemporary_) ::unlink(temporaryPath().c_str());
+}
+
+bool StagedFile::isTemporaryName(std::string_view name) { return name.ends_with(kTemporarySuffix); }
+
+bool StagedFile::write(std::string_view bytes) {
+    good_ = good_ && transferAll(bytes.size(), [&](std::size_t done) {
+                return ::write(descriptor_, bytes.data() + done, bytes.size() - done);
+            });
+    return good_;
+}
+
+bool StagedFile::copyFrom(std::string_view sourcePath) {
+    InputFile source(sourcePath);
+    good_ = good_ && forEachBlock(source, [&](const std::string& block) { return write(block); });
+    return good_;
+}
+
+bool StagedFile::sync() {
+    good_ = good_ && ::fsync(descriptor_) == 0;
+    return good_;
+}
+
+bool StagedFile::close() {
+    if (descriptor_ >= 0 && ::close(std::exchange(descriptor_, -1)) != 0) good_ = false;
+    return good_;
+}
+
+bool StagedFile::commit() {
+    good_ = close() && std::rename(temporaryPath().c_str(), target_.c_str()) == 0;
+    if (good_) ownsTemporary_ = false;
+    return good_;
+}
+
+std::string StagedFile::temporaryPath() const { return std::string(target_).append(kTemporarySuffix); }
+
+}  // namespace VandoralDataModel

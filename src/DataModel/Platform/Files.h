@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Everything here takes the path texts of Paths.h, throws nothing of its own and reports no message.
+
+namespace VandoralDataModel {
+
+/// Whether `folder`, joined with `name` if that is not empty, exists. A file followed by a separator does not.
+bool pathExists(std::string_view folder, std::string_view name = {});
+
+bool isDirectory(std::string_view path);
+
+/// True for equal texts, even if nothing is there, and for two ways to one file or folder.
+bool isSameFile(std::string_view a, std::string_view b);
+
+/// The names of the files and folders directly inside `folder`, sorted. Empty if it cannot be listed.
+std::vector<std::string> listFolderNames(std::string_view folder);
+
+/// The same entries, each joined to `folder`.
+std::vector<std::string> listFolderFiles(std::string_view folder);
+
+/// Creates the missing parents too. True if `path` is a folder afterwards.
+[[nodiscard]] bool createFolder(std::string_view path);
+
+/// False if there was no file to remove. Never removes a folder.
+bool removeFile(std::string_view path);
+
+/// The bytes of a regular file, or nothing if they cannot all be read.
+std::optional<std::string> readFile(std::string_view path);
+
+/// Replaces the file at `path` with `content`. On failure the old file is untouched.
+[[nodiscard]] bool replaceFile(std::string_view path, std::string_view content);
+
+/// Copies in constant memory; into `target` under the same name if that is a folder. Onto itself it changes nothing and
+/// is true. On failure an existing target is untouched.
+[[nodiscard]] bool copyFile(std::string_view source, std::string_view target);
+
+/// Compares in constant memory. False if either file cannot be read.
+bool haveSameBytes(std::string_view a, std::string_view b);
+
+/// A regular file, read from its start to its end.
+class InputFile {
+public:
+    explicit InputFile(std::string_view path);
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+
+    bool isOpen() const { return descriptor_ >= 0; }
+
+    /// As it was when the file was opened.
+    std::uint64_t size() const { return size_; }
+
+    /// Reads exactly the next `count` bytes, or fails.
+    [[nodiscard]] bool read(void* buffer, std::size_t count);
+
+private:
+    int descriptor_;
+    std::uint64_t size_ = 0;
+};
+
+/// The next contents of a file, gathered beside it. The file itself changes only in `commit`, and then all at once;
+/// without a successful `commit` nothing is left behind. After one failure every later step fails too.
+class StagedFile {
+public:
+    explicit StagedFile(std::string_view path);
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+    ~StagedFile();
+
+    /// Whether `name` is that of a staged file, such as a killed process leaves.
+    static bool isTemporaryName(std::string_view name);
+
+    bool write(std::string_view bytes);
+    bool copyFrom(std::string_view sourcePath);
+
+    /// Waits until what was written is on the disk.
+    bool sync();
+
+    /// Ends the writing. True if all of it succeeded.
+    [[nodiscard]] bool close();
+
+    /// Closes if need be, and puts the new contents in place.
+    [[nodiscard]] bool commit();
+
+private:
+    std::string temporaryPath() const;
+
+    std::string target_;
+    int descriptor_ = -1;
+    bool good_ = false;
+    bool ownsTemporary_ = false;
+};
+
+}  // namespace VandoralDataModel

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <DataModel/Core/VandoralObject.h>
+
+#include <concepts>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace VandoralDataModel {
+
+class StagedFile;
+
+/// What a binary array can hold.
+template <class T>
+concept BinaryElement = std::same_as<T, std::int32_t> || std::same_as<T, float> || std::same_as<T, double> ||
+    std::same_as<T, std::uint64_t> || std::same_as<T, bool> || std::same_as<T, VandoralUniqueId>;
+
+/// A member whose content lies in a file of its own.
+class IBinarySerializer {
+public:
+    /// Empty until a load or a save has given the member a file. Open it through `nativePath`.
+    virtual const std::string& dataFilePath() const = 0;
+
+protected:
+    ~IBinarySerializer() = default;
+};
+
+/// A large array of values, stored in a data file that is named after its owner. A load only notes where the file is;
+/// the values are read when they are first asked for. The file does not say their type: the owner's "DataType" does.
+class BinarySerializer final : public VandoralObject, public IBinarySerializer {
+public:
+    /// The values of one array, in memory.
+    class IWriter {
+    public:
+        virtual ~IWriter() = default;
+        virtual bool isEmpty() const = 0;
+        virtual int writeBinary(StagedFile& file) const = 0;
+        virtual std::unique_ptr<IWriter> clone() const = 0;
+    };
+
+    template <BinaryElement T>
+    class Writer;
+
+    BinarySerializer() = default;
+
+    /// A copy has values of its own.
+    BinarySerializer(const BinarySerializer& other);
+    BinarySerializer& operator=(const BinarySerializer& other);
+
+    const std::string& dataFilePath() const override { return dataFilePath_; }
+
+    /// The name in `dataFilePath`, which is what the owner's document holds.
+    std::string storedFileName() const;
+
+    /// Replaces the values; the next save writes them. With none, it takes the data file away.
+    template <BinaryElement T>
+    void setData(std::vector<T> values);
+
+    /// Points `out` at the values, reading the file first if need be, or leaves it alone if there are none. False if
+    /// the file cannot be read as `T`, or if the values in memory are of another type.
+    template <BinaryElement T>
+    [[nodiscard]] bool dataPointer(const std::vector<T>*& out);
+
+    /// Appends what `dataPointer` finds to `values`.
+    template <BinaryElement T>
+    [[nodiscard]] bool appendData(std::vector<T>& values);
+
+    /// Writes `values` as text, `groupSize` to a line, under the data file's name followed by ".txt": into `folder`, or
+    /// beside the data file if that is empty.
+    template <BinaryElement T>
+    int writeTextDump(const std::vector<T>& values, const std::string& ownerId, const std::string& folder,
+                      std::int64_t groupSize) const;
+
+    /// Any two arrays are equal unless `compareFileContents`; then their data files decide.
+    bool isEqual(const VandoralObject& other, bool ignoreVersion = false,
+                 bool compareFileContents = false) const override;
+
+    /// Both refuse: an array is read and saved by its owner, through the two operations below.
+    int readJson(VandoralCache& cache, const Json::Value& document, VandoralMessages& messages,
+                 const LoadOptions& options) override;
+    int save(const SaveRequest& request) override;
+
+    /// Binds the member to the file that `value` names. A missing file is a warning; a name that could lead out of the
+    /// project folder is an error.
+    int readFileReference(const VandoralCache& cache, const Json::Value& value, const std::string& ownerId,
+                          VandoralMessages& messages);
+
+    /// Writes or copies the data file if the serializer's folder lacks it, and sets `fileName` to what the owner's
+    /// document is to hold.
+    int saveBinaryArray(const SaveRequest& request, std::string& fileName);
+
+private:
+    void accept(VandoralObjectVisitor& visitor, VisitPath& path) override;
+    std::string messageContext() const override { return "BinarySerializer"; }
+
+    bool holdsValues() const { return writer_ && !writer_->isEmpty(); }
+    bool wasEmptied() const { return writer_ && writer_->isEmpty() && isModified(); }
+    int stageDataFile(const SaveRequest& request, std::string& path) const;
+    int stageCopies(const SaveRequest& request, const std::string& name) const;
+
+    std::unique_ptr<IWriter> writer_;
+    std::string dataFilePath_;
+};
+
+}  // namespace VandoralDataModel

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <DataModel/Core/VandoralUniqueObject.h>
+#include <DataModel/Serialization/BinarySerializer.h>
+
+#include <functional>
+#include <string>
+
+namespace VandoralDataModel {
+
+/// A member that stands for a whole file. In a project folder it is a data file named after the member's id, a small
+/// document of the type "files", and a link from its owner.
+class ExternalBase : public VandoralUniqueFileObject, public IBinarySerializer {
+public:
+    /// The type of their documents, and the one attribute that those have.
+    static constexpr const char* kDocumentType = "files";
+    static constexpr const char* kExtensionKey = "extension";
+
+    const std::string& dataFilePath() const override { return dataFilePath_; }
+
+    virtual std::string extension(bool withDot) const = 0;
+
+    /// The key of the owner's relationships under which the member is linked.
+    virtual const char* sectionKey() const = 0;
+
+    /// The name that the next save gives the data file.
+    std::string dataFileName() const;
+
+    std::vector<std::string> propertyNames() const override { return {kExtensionKey}; }
+
+    /// Equal if they have the same data file and, unless one is `New`, the same id.
+    bool isEqual(const VandoralObject& other, bool ignoreVersion = false,
+                 bool compareFileContents = false) const override;
+
+    /// Binds the member to the file that its owner links to, if any. Fails on malformed documents and on names that
+    /// could lead out of the project folder. Other trouble is reported, but does not keep the owner from loading.
+    int loadFile(VandoralCache& cache, const VandoralUniqueId& ownerId, VandoralMessages& messages);
+
+    /// Reads only the persistence, from the member's own document.
+    int readJson(VandoralCache& cache, const Json::Value& document, VandoralMessages& messages,
+                 const LoadOptions& options) override;
+
+    int save(const SaveRequest& request) override;
+
+protected:
+    virtual bool hasContent() const = 0;
+    virtual bool requiresExtension() const = 0;
+
+    /// Sees to it that the serializer's folder gets the data file.
+    virtual int saveDataFile(const SaveRequest& request) = 0;
+
+    /// A load has found the data file, or a save has completed it.
+    virtual void bindTo(const std::string& path) { dataFilePath_ = path; }
+
+    /// A missing source is only a warning. Messages have its path between two `quote`s.
+    int copyToDataFile(const std::string& source, const std::string& quote, const SaveRequest& request) const;
+
+private:
+    int bindToDocument(VandoralCache& cache, const Json::Value& document, VandoralMessages& messages);
+    int writeDocument(const SaveRequest& request);
+
+    /// What is common to both kinds is reported without the kind's own context.
+    int report(VandoralMessages& messages, int code, std::string text) const;
+
+    std::string dataFilePath_;
+};
+
+/// A file that is copied into the project folder when the project is saved.
+class ExternalFile final : public ExternalBase {
+public:
+    static constexpr const char* kSectionKey = "externalfiles";
+
+    /// After a load or a save, the copy in the project folder. Open it through `nativePath`.
+    const std::string& sourcePath() const { return sourcePath_; }
+    void setSourcePath(std::string path);
+
+    std::string extension(bool withDot) const override;
+    const char* sectionKey() const override { return kSectionKey; }
+    bool isEqual(const VandoralObject& other, bool ignoreVersion = false,
+                 bool compareFileContents = false) const override;
+
+private:
+    void accept(VandoralObjectVisitor& visitor, VisitPath& path) override;
+    std::string messageContext() const override { return "ExternalFile"; }
+    bool hasContent() const override { return !sourcePath_.empty(); }
+    bool requiresExtension() const override { return false; }
+    int saveDataFile(const SaveRequest& request) override;
+    void bindTo(const std::string& path) override;
+
+    std::string sourcePath_;
+};
+
+/// A file that a callback writes when the project is saved. Without one, the file from the last load or save is kept.
+class ExternalSerializer final : public ExternalBase {
+public:
+    static constexpr const char* kSectionKey = "files";
+
+    /// Is given the path text of the data file, to be opened through `nativePath`, and gives a `MessageCode`.
+    using WriteCallback = std::function<int(const char* path)>;
+
+    void setWriteCallback(WriteCallback callback);
+
+    std::string extension(bool withDot) const override { return withDot ? ".vandoral" : "vandoral"; }
+    const char* sectionKey() const override { return kSectionKey; }
+    bool isEqual(const VandoralObject& other, bool ignoreVersion = false,
+                 bool compareFileContents = false) const override;
+
+private:
+    void accept(VandoralObjectVisitor& visitor, VisitPath& path) override;
+    std::string messageContext() const override { return "ExternalSerializer"; }
+    bool hasContent() const override { return writeCallback_ || !dataFilePath().empty(); }
+    bool requiresExtension() const override { return true; }
+    int saveDataFile(const SaveRequest& request) override;
+
+    WriteCallback writeCallback_;
+};
+
+}  // namespace VandoralDataModel
