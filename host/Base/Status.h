@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Pl {
+
+/// Collects the errors of an operation for the host to show.
+class Status {
+public:
+    void addError(std::wstring text) { errors_.push_back(std::move(text)); }
+
+    bool isOk() const { return errors_.empty(); }
+    const std::vector<std::wstring>& errors() const { return errors_; }
+
+private:
+    std::vector<std::wstring> errors_;
+};
+
+}  // namespace Pl

@@ -1,0 +1,175 @@
+// A kernel file is a BRep text, which any Open CASCADE program reads, followed by a section that those ignore:
+//
+//     GKM section
+//     version 232 1
+//     checksum 3735928559
+//     body 0 pid 5000
+//     face 2 pid 5003
+//     face 2 attribute "NAME" "value"
+//     edge 7 nomerge
+//     end
+//
+// An entity is named by its position among those of its kind. The checksum is the CRC-32 of the text before the
+// section: Open CASCADE trusts what it reads, so a damaged text must not reach it.
+
+#include <host/Base/Text.h>
+#include <host/Kernel/Model.h>
+
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <boost/crc.hpp>
+
+#include <fstream>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+#include <string_view>
+
+namespace Pl::GKMInterface {
+namespace {
+
+constexpr std::string_view kFileStart = "DBRep_DrawableShape\n";
+constexpr std::string_view kSectionStart = "\nGKM section\n";
+
+std::uint32_t checksumOf(std::string_view text) {
+    boost::crc_32_type crc;
+    crc.process_bytes(text.data(), text.size());
+    return crc.checksum();
+}
+
+void writeMarks(std::ostream& out, const char* kind, std::size_t index, const ENTITY& entity) {
+    const Marks& marks = entity.record().marks;
+    const auto line = [&]() -> std::ostream& { return out << kind << ' ' << index; };
+    if (marks.pid) line() << " pid " << *marks.pid << '\n';
+    for (const auto& [name, value] : marks.attributes) {
+        line() << " attribute " << std::quoted(name) << ' ' << std::quoted(value) << '\n';
+    }
+    if (marks.noMerge) line() << " nomerge\n";
+}
+
+template <class Kind>
+void writeMarks(std::ostream& out, const char* kind, const EntityList<Kind>& list) {
+    for (std::size_t i = 0; i < list.size(); ++i) writeMarks(out, kind, i, list[i]);
+}
+
+std::string textOf(const Model& model, int majorVersion, double minorVersion) {
+    constexpr bool kWithMesh = false;
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << kFileStart;
+    BRepTools::Write(model.shape(), out, kWithMesh, kWithMesh, TopTools_FormatVersion_VERSION_1);
+    const std::uint32_t checksum = checksumOf(out.view());
+    out << kSectionStart << "version " << majorVersion << ' ' << minorVersion << "\nchecksum " << checksum << '\n';
+    writeMarks(out, "body", 0, model);
+    writeMarks(out, "lump", model.lumps);
+    writeMarks(out, "face", model.faces);
+    writeMarks(out, "edge", model.edges);
+    writeMarks(out, "vertex", model.vertices);
+    out << "end\n";
+    return std::move(out).str();
+}
+
+ENTITY* entityAt(Model& model, const std::string& kind, std::size_t index) {
+    const auto from = [&](auto& list) -> ENTITY* { return index < list.size() ? &list[index] : nullptr; };
+    if (kind == "lump") return from(model.lumps);
+    if (kind == "face") return from(model.faces);
+    if (kind == "edge") return from(model.edges);
+    if (kind == "vertex") return from(model.vertices);
+    return kind == "body" && index == 0 ? &model : nullptr;
+}
+
+bool readMark(std::istream& in, Marks& marks) {
+    std::string mark;
+    in >> mark;
+    if (mark == "pid") {
+        in >> marks.pid.emplace();
+    } else if (mark == "attribute") {
+        auto& [name, value] = marks.attributes.emplace_back();
+        in >> std::quoted(name) >> std::quoted(value);
+    } else if (mark == "nomerge") {
+        marks.noMerge = true;
+    } else {
+        return false;
+    }
+    return in.good();
+}
+
+bool readMarks(std::istream& in, Model& model) {
+    for (std::string kind; in >> kind;) {
+        if (kind == "end") return true;
+        std::size_t index = 0;
+        ENTITY* entity = in >> index ? entityAt(model, kind, index) : nullptr;
+        if (entity == nullptr || !readMark(in, entity->record().marks)) return false;
+    }
+    return false;
+}
+
+bool readHeader(std::istream& in, std::uint32_t& checksum) {
+    std::string versionKey;
+    std::string checksumKey;
+    int majorVersion = 0;
+    double minorVersion = 0.0;
+    in >> versionKey >> majorVersion >> minorVersion >> checksumKey >> checksum;
+    return in.good() && versionKey == "version" && checksumKey == "checksum";
+}
+
+TopoDS_Shape readShape(const std::string& brep) {
+    std::istringstream in(brep);
+    // Open CASCADE does not look at the stream's state, and would read on past the end of a text cut short.
+    in.exceptions(std::ios::failbit);
+    TopoDS_Shape shape;
+    BRepTools::Read(shape, in, BRep_Builder());
+    return shape;
+}
+
+std::unique_ptr<Model> modelFrom(const std::string& text) {
+    const std::size_t sectionAt = text.find(kSectionStart);
+    if (sectionAt == std::string::npos) return nullptr;
+    const std::string brep = text.substr(0, sectionAt);
+    std::istringstream section(text.substr(sectionAt + kSectionStart.size()));
+    section.imbue(std::locale::classic());
+
+    std::uint32_t checksum = 0;
+    if (!readHeader(section, checksum) || checksum != checksumOf(brep)) return nullptr;
+    const TopoDS_Shape shape = readShape(brep);
+    if (shape.IsNull()) return nullptr;
+    auto model = std::make_unique<Model>(shape);
+    return readMarks(section, *model) ? std::move(model) : nullptr;
+}
+
+std::string readFile(const std::wstring& path) {
+    std::ostringstream content;
+    content << std::ifstream(ToHString(path), std::ios::binary).rdbuf();
+    return std::move(content).str();
+}
+
+}  // namespace
+
+TopoDS_Shape readShapeOfFile(const std::wstring& path) {
+    const std::string text = readFile(path);
+    if (text.find(kSectionStart) == std::string::npos) return readShape(text);
+    const std::unique_ptr<Model> model = modelFrom(text);
+    return model ? model->shape() : TopoDS_Shape();
+}
+
+bool saveSatFile(const std::wstring& path, const BODY* body, int majorVersion, double minorVersion) {
+    const auto write = [&] {
+        const std::string text = textOf(modelOf(*body), majorVersion, minorVersion);
+        std::ofstream file(ToHString(path), std::ios::binary);
+        file << text;
+        file.close();
+        return file.good();
+    };
+    return body != nullptr && attempt(write);
+}
+
+bool loadSatFile(const std::wstring& path, std::vector<BODY*>& bodies) {
+    return attempt([&] {
+        std::unique_ptr<Model> model = modelFrom(readFile(path));
+        if (!model) return false;
+        bodies.push_back(model.release());
+        return true;
+    });
+}
+
+}  // namespace Pl::GKMInterface
