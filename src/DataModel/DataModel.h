@@ -11,3 +11,4 @@
 #include <DataModel/Platform/Paths.h>
 #include <DataModel/Platform/Text.h>
 #include <DataModel/Project/ProjectFiles.h>
+#include <DataModel/Schema/Schema.h>
