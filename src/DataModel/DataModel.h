@@ -2,6 +2,7 @@
 
 // The whole public interface of the data model.
 
+#include <DataModel/Comparison/FolderComparison.h>
 #include <DataModel/Core/Constants.h>
 #include <DataModel/Core/JsonText.h>
 #include <DataModel/Core/VandoralJson.h>
