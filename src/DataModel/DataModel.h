@@ -13,3 +13,4 @@
 #include <DataModel/Platform/Text.h>
 #include <DataModel/Project/ProjectFiles.h>
 #include <DataModel/Schema/Schema.h>
+#include <DataModel/Project/TextDumps.h>

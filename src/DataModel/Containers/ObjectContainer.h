@@ -3,6 +3,7 @@
 #include <DataModel/Core/VandoralUniqueObject.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace VandoralDataModel {
@@ -41,13 +42,17 @@ protected:
     Followed follow(VandoralCache& cache, const Json::Value& entry, Link& link, const VandoralUniqueId& ownerId,
                     VandoralMessages& messages, const LoadOptions& options) const;
 
+    /// The name in `embedded` of the class to read it as: `fallback` if it has none, nothing if it is malformed.
+    static std::optional<std::string> embeddedClassName(const Json::Value& embedded, const char* fallback);
+
     int reportWrongType(VandoralMessages& messages, const std::string& type) const;
+    int reportBadSyntax(VandoralMessages& messages, const VandoralUniqueId& ownerId, const char* detail = "") const;
 
     /// Records the link from the owner to `object`.
     int saveLink(const SaveRequest& request, VandoralUniqueObject& object, bool inOwnFile) const;
 
-    /// Has the serializer replace the links that its folder holds for this member, even by none.
-    void saveRemovals(const SaveRequest& request) const;
+    /// Has the links to the objects that have left taken out of the folder, and with `deleteFiles` their files too.
+    void saveRemovals(const SaveRequest& request, bool deleteFiles) const;
 
     /// False while a partial load has left objects out, which a save would lose.
     bool canBeSaved() const { return state() != ObjectState::PartiallyLoaded && !hasDeferredObjects_; }

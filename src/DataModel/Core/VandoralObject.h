@@ -44,6 +44,7 @@ struct SaveRequest {
     const VandoralUniqueId* ownerId;  ///< Never null; undefined for the root.
     const SaveOptions& options;
 
+    const char* propertyName() const { return property != nullptr ? property->name : ""; }
     bool has(std::uint32_t flag) const { return (flags & flag) != 0; }
 };
 

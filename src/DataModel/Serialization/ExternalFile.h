@@ -58,6 +58,7 @@ protected:
 private:
     int bindToDocument(VandoralCache& cache, const Json::Value& document, VandoralMessages& messages);
     int writeDocument(const SaveRequest& request);
+    void saveAsEmpty(const SaveRequest& request);
 
     /// What is common to both kinds is reported without the kind's own context.
     int report(VandoralMessages& messages, int code, std::string text) const;

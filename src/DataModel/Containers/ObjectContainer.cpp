@@ -1,0 +1,127 @@
+#include <DataModel/Containers/ObjectContainer.h>
+
+#include <DataModel/Core/JsonAccess.h>
+#include <DataModel/Core/VandoralMessages.h>
+#include <DataModel/Platform/Text.h>
+#include <DataModel/Serialization/FileCleanup.h>
+#include <DataModel/Serialization/ForwardCompatibility.h>
+#include <DataModel/Serialization/IVandoralSerializer.h>
+#include <DataModel/Serialization/Link.h>
+#include <DataModel/Serialization/VandoralCache.h>
+
+namespace VandoralDataModel {
+namespace {
+
+std::string unknownTypeText(const Link& link, const std::string& outcome, const VandoralUniqueId& ownerId) {
+    return "Type '" + link.type + "' (" + link.id + ") is " + unknownForThisVersion() + ". Object has been " + outcome +
+           ". Object id: '" + ownerId.text() + "'";
+}
+
+bool isDeferred(const VandoralObject& object, const LoadOptions& options) {
+    return options.partialMode != PartialMode::Full &&
+           (options.deferredClasses.empty() || isTypeInList(options.deferredClasses, object));
+}
+
+}  // namespace
+
+bool ObjectContainer::shouldWrite(std::uint32_t flags) const {
+    return isModified() || VandoralObject::shouldWrite(flags);
+}
+
+bool ObjectContainer::accepts(const VandoralObject& object) const {
+    const PropertyDescriptor* wanted = elementClass().properties;
+    for (ClassDescriptor actual = object.classDescriptor(); actual.base != nullptr; actual = actual.base()) {
+        if (actual.properties == wanted) return true;
+    }
+    return false;
+}
+
+ObjectContainer::ObjectPointer ObjectContainer::cloneElement(const VandoralObject& object) const {
+    const std::shared_ptr<VandoralObject> copy = object.clone();
+    return copy && accepts(*copy) ? std::static_pointer_cast<VandoralUniqueObject>(copy) : nullptr;
+}
+
+int ObjectContainer::findLinks(VandoralCache& cache, const PropertyDescriptor& property,
+                               const VandoralUniqueId& ownerId, VandoralMessages& messages,
+                               const Json::Value*& data) const {
+    data = nullptr;
+    const Json::Value& relationships = cache.relationshipsDocument(ownerId.text());
+    if (relationships.isNull()) {
+        return reportMessage(messages, MessageCode::ReadingJson,
+                             "Cannot find relationships for object: " + ownerId.text());
+    }
+    const Json::Value* entry = findMember(relationships, toLowerCase(property.name));
+    if (entry == nullptr) return MessageCode::Ok;
+    data = findMember(*entry, "data");
+    return data != nullptr ? MessageCode::Ok : reportBadSyntax(messages, ownerId);
+}
+
+ObjectContainer::Followed ObjectContainer::follow(VandoralCache& cache, const Json::Value& entry, Link& link,
+                                                  const VandoralUniqueId& ownerId, VandoralMessages& messages,
+                                                  const LoadOptions& options) const {
+    std::optional<Link> read = Link::read(entry);
+    if (!read) return {reportBadSyntax(messages, ownerId, R"(. "data" array has missing "id" or "type" member)")};
+    link = std::move(*read);
+
+    ObjectPointer object = createObject(link.type);
+    const bool isUnknownType = !object;
+    if (isUnknownType) object = createObject(elementClass().name);
+    if (!object) {
+        const char* outcome = "skipped during load - could not create base class object to save forward class data";
+        return {reportMessage(messages, MessageCode::ReadingFutureObject, unknownTypeText(link, outcome, ownerId))};
+    }
+    if (!accepts(*object)) return {reportWrongType(messages, link.type)};
+
+    const Json::Value* document = nullptr;
+    if (const int code = link.fetch(cache, *this, messages, document); code != MessageCode::Ok) return {code};
+    if (isUnknownType) {
+        standIn(*object, cache, link.type, *document);
+        const std::string outcome =
+            std::string("loaded as '") + elementClass().name + "' type, unknown data will not be modified";
+        reportMessage(messages, MessageCode::FutureObjectLoaded, unknownTypeText(link, outcome, ownerId));
+    }
+    if (isDeferred(*object, options)) return {};
+
+    const int code = object->readJson(cache, *document, messages, options);
+    return {code, isError(code) ? nullptr : std::move(object)};
+}
+
+std::optional<std::string> ObjectContainer::embeddedClassName(const Json::Value& embedded, const char* fallback) {
+    if (!isObjectOrNull(embedded)) return std::nullopt;
+    const Json::Value* name = findMember(embedded, "VandoralDerivedTemplateName");
+    return name != nullptr ? textOf(*name) : fallback;
+}
+
+int ObjectContainer::reportWrongType(VandoralMessages& messages, const std::string& type) const {
+    const char quote = isArray() ? '\'' : '"';
+    return reportMessage(messages, MessageCode::ReadingObject,
+                         "Error while reading object of type " + (quote + type + quote) +
+                             " from .json file. C++ type doesn't match type from .json. Object has been skipped.");
+}
+
+int ObjectContainer::reportBadSyntax(VandoralMessages& messages, const VandoralUniqueId& ownerId,
+                                     const char* detail) const {
+    return reportMessage(messages, MessageCode::JsonSyntax,
+                         std::string("Incorrect syntax in relationships") + detail + ": " + ownerId.text());
+}
+
+int ObjectContainer::saveLink(const SaveRequest& request, VandoralUniqueObject& object, bool inOwnFile) const {
+    if (object.hasRelationshipFile() != inOwnFile) {
+        request.serializer.onFlush([&object, inOwnFile] { object.setHasRelationshipFile(inOwnFile); });
+    }
+    return request.serializer.addRelationship(*request.ownerId, request.propertyName(), isArray(),
+                                              {object.id().text(), object.typeName(), inOwnFile}, request.messages);
+}
+
+void ObjectContainer::saveRemovals(const SaveRequest& request, bool deleteFiles) const {
+    // An unchanged container says nothing, so links that another program has added to the folder meanwhile stay.
+    if (isNew() || isModified() || request.has(SaveFlags::WriteAll)) {
+        request.serializer.replaceRelationships(*request.ownerId, request.propertyName(), isArray());
+    }
+    for (const RemovedObject& removed : removedObjects()) {
+        request.serializer.dropRelationshipFile(*request.ownerId, removed.element->id());
+        if (deleteFiles) runFileCleanup(*removed.element, removed.info, request.serializer);
+    }
+}
+
+}  // namespace VandoralDataModel

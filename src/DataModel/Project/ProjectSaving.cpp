@@ -1,0 +1,70 @@
+#include <DataModel/Project/ProjectFiles.h>
+
+#include <DataModel/Platform/Files.h>
+#include <DataModel/Platform/Paths.h>
+#include <DataModel/Project/TextDumps.h>
+#include <DataModel/Schema/Schema.h>
+#include <DataModel/Serialization/OneJsonFileSerializer.h>
+#include <DataModel/Serialization/SeparatedJsonFilesSerializer.h>
+
+#include <memory>
+
+namespace VandoralDataModel {
+namespace {
+
+std::unique_ptr<IVandoralSerializer> makeSerializer(const std::string& folder, StorageMode mode) {
+    switch (mode) {
+        case StorageMode::SeparatedFiles: return std::make_unique<SeparatedJsonFilesSerializer>(folder);
+        case StorageMode::OneFile: return std::make_unique<OneJsonFileSerializer>(folder);
+    }
+    return nullptr;
+}
+
+std::uint32_t saveFlags(const VandoralObject& root, const std::string& folder, StorageMode mode,
+                        const SaveOptions& options) {
+    if (root.storageMode() != mode || !isSameFile(root.folderPath(), folder)) return SaveFlags::WriteAll;
+    const bool isProject = dynamic_cast<const ProjectBase*>(&root) != nullptr;
+    return options.onlyChanged && mode == StorageMode::SeparatedFiles && !isProject ? SaveFlags::OnlyChanged : 0;
+}
+
+int saveTree(VandoralObject& root, const std::string& folder, VandoralMessages& messages, StorageMode mode,
+             const SaveOptions& options) {
+    if (folder.empty()) return root.reportMessage(messages, MessageCode::EmptyName, "Folder name cannot be empty.");
+    if (!createFolder(folder)) {
+        return root.reportMessage(messages, MessageCode::CannotCreateDir, "Cannot create directory " + folder);
+    }
+    const std::unique_ptr<IVandoralSerializer> serializer = makeSerializer(folder, mode);
+    if (!serializer) return root.reportMessage(messages, MessageCode::WritingFile, "Error while saving");
+
+    const int code = root.save({.property = nullptr,
+                                .serializer = *serializer,
+                                .messages = messages,
+                                .level = 0,
+                                .flags = saveFlags(root, folder, mode, options),
+                                .ownerId = &VandoralUniqueId::Undefined(),
+                                .options = options});
+    // Whatever code stopped the walk, the tree was not gathered whole.
+    return code == MessageCode::Ok ? serializer->flush(root, messages) : code;
+}
+
+}  // namespace
+
+bool saveProject(VandoralObject& root, const std::string& folder, VandoralMessages& messages, StorageMode mode,
+                 const SaveOptions& options) {
+    messages.clear();
+    // The caller may have passed the root's own `folderPath`, which the save replaces.
+    const std::string givenFolder = folder;  // NOLINT(performance-unnecessary-copy-initialization)
+    const std::string target = toBackslashes(folder);
+    if (saveTree(root, target, messages, mode, options) != MessageCode::Ok) return false;
+
+    const char* text = messages.warnings.empty() ? "Save successful" : "Save successful with warnings";
+    root.reportMessage(messages, MessageCode::OperationSuccessful, withPathSuffix(text, givenFolder));
+    if (options.writeTextDumps && writeFolderTextDumps(target) != MessageCode::Ok) {
+        root.reportMessage(
+            messages, MessageCode::VdlTextFileNotSaved,
+            withPathSuffix("One or more vdl binary files failed to be saved as text files.", givenFolder));
+    }
+    return true;
+}
+
+}  // namespace VandoralDataModel

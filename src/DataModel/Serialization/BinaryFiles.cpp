@@ -1,0 +1,121 @@
+#include <DataModel/Serialization/BinaryFiles.h>
+
+#include <DataModel/Core/NumberText.h>
+#include <DataModel/Core/VandoralMessages.h>
+#include <DataModel/Platform/Files.h>
+
+#include <bit>
+
+namespace VandoralDataModel {
+namespace {
+
+static_assert(std::endian::native == std::endian::little, "Numbers pass between memory and file as they are.");
+
+constexpr std::size_t kBitsPerByte = 8;
+constexpr std::size_t kIdLength = VandoralUniqueId::kMaxLength;
+
+int writeWhole(std::string_view bytes, StagedFile& file) {
+    if (bytes.empty()) return MessageCode::NullObject;
+    return file.write(bytes) && file.close() ? MessageCode::Ok : MessageCode::WritingFile;
+}
+
+std::string dumpText(bool value) { return value ? "1" : "0"; }
+std::string dumpText(float value) { return floatToJsonText(value); }
+std::string dumpText(double value) { return doubleToJsonText(value); }
+std::string dumpText(std::integral auto value) { return std::to_string(value); }
+std::string dumpText(const VandoralUniqueId& value) { return value.text(); }
+
+}  // namespace
+
+template <class T>
+int readRawArray(const std::string& path, std::vector<T>& values) {
+    if (path.empty()) return MessageCode::EmptyPath;
+    InputFile file(path);
+    if (file.size() % sizeof(T) != 0) return MessageCode::ReadingFile;
+
+    const std::size_t before = values.size();
+    values.resize(before + file.size() / sizeof(T));
+    return file.read(values.data() + before, file.size()) ? MessageCode::Ok : MessageCode::ReadingFile;
+}
+
+int readBitArray(const std::string& path, std::vector<bool>& values) {
+    std::vector<unsigned char> bytes;
+    if (const int code = readRawArray(path, bytes); code != MessageCode::Ok) return code;
+    if (bytes.size() < 2) return MessageCode::UnknownObject;
+    if (bytes.back() > kBitsPerByte) return MessageCode::ReadingFile;
+
+    const std::size_t count = (bytes.size() - 2) * kBitsPerByte + bytes.back();
+    for (std::size_t i = 0; i < count; ++i)
+        values.push_back(((bytes[i / kBitsPerByte] >> (i % kBitsPerByte)) & 1) != 0);
+    return MessageCode::Ok;
+}
+
+int readIdArray(const std::string& path, std::vector<VandoralUniqueId>& values) {
+    std::vector<char> characters;
+    if (const int code = readRawArray(path, characters); code != MessageCode::Ok) return code;
+    if (characters.size() % kIdLength != 0) return MessageCode::ReadingFile;
+
+    VandoralUniqueId id = VandoralUniqueId::Undefined();
+    for (std::size_t start = 0; start < characters.size(); start += kIdLength) {
+        if (!id.setText({&characters[start], kIdLength})) return MessageCode::InvalidId;
+        values.push_back(id);
+    }
+    return MessageCode::Ok;
+}
+
+template <class T>
+int writeRawArray(const std::vector<T>& values, StagedFile& file) {
+    return writeWhole({reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T)}, file);
+}
+
+int writeBitArray(const std::vector<bool>& values, StagedFile& file) {
+    std::vector<unsigned char> bytes((values.size() + kBitsPerByte - 1) / kBitsPerByte);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (values[i]) bytes[i / kBitsPerByte] |= 1U << (i % kBitsPerByte);
+    }
+    if (!values.empty()) bytes.push_back((values.size() - 1) % kBitsPerByte + 1);
+    return writeRawArray(bytes, file);
+}
+
+int writeIdArray(const std::vector<VandoralUniqueId>& values, StagedFile& file) {
+    std::string characters;
+    for (const VandoralUniqueId& id : values) {
+        if (id.text().size() != kIdLength) return MessageCode::WritingFile;
+        characters += id.text();
+    }
+    return writeWhole(characters, file);
+}
+
+template <BinaryElement T>
+int writeText(const std::vector<T>& values, const std::string& path, std::int64_t groupSize) {
+    constexpr std::size_t kChunkSize = std::size_t{64} * 1024;
+    if (values.empty() || groupSize < 1) {
+        removeFile(path);
+        return MessageCode::Ok;
+    }
+
+    const auto group = static_cast<std::size_t>(groupSize);
+    const std::string_view opening = group > 1 ? "(" : "";
+    const std::string_view closing = group > 1 ? ")" : "";
+    StagedFile file(path);
+    std::string text;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        text.append(i % group == 0 ? opening : ", ").append(dumpText(values[i]));
+        // A last group that is not full stays open.
+        if ((i + 1) % group == 0) text.append(closing).append(i + 1 < values.size() ? ",\n" : "\n");
+        if (text.size() < kChunkSize) continue;
+        if (!file.write(text)) return MessageCode::WritingFile;
+        text.clear();
+    }
+    return file.write(text) && file.commit() ? MessageCode::Ok : MessageCode::WritingFile;
+}
+
+#define VANDORAL_INSTANTIATE_RAW(T)                                 \
+    template int readRawArray(const std::string&, std::vector<T>&); \
+    template int writeRawArray(const std::vector<T>&, StagedFile&);
+#define VANDORAL_INSTANTIATE_TEXT(T) template int writeText(const std::vector<T>&, const std::string&, std::int64_t);
+
+VANDORAL_FOR_EACH_RAW_ELEMENT(VANDORAL_INSTANTIATE_RAW)
+VANDORAL_FOR_EACH_BINARY_ELEMENT(VANDORAL_INSTANTIATE_TEXT)
+
+}  // namespace VandoralDataModel

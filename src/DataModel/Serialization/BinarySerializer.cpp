@@ -1,0 +1,195 @@
+#include <DataModel/Serialization/BinarySerializer.h>
+
+#include <DataModel/Core/FileNames.h>
+#include <DataModel/Core/JsonAccess.h>
+#include <DataModel/Core/VandoralMessages.h>
+#include <DataModel/Platform/Paths.h>
+#include <DataModel/Serialization/BinaryFiles.h>
+#include <DataModel/Serialization/FolderUpdate.h>
+#include <DataModel/Serialization/IVandoralSerializer.h>
+#include <DataModel/Serialization/VandoralCache.h>
+
+namespace VandoralDataModel {
+
+template <BinaryElement T>
+class BinarySerializer::Writer final : public IWriter {
+public:
+    std::vector<T> data;
+
+    explicit Writer(std::vector<T> values = {}) : data(std::move(values)) {}
+
+    bool isEmpty() const override { return data.empty(); }
+    std::unique_ptr<IWriter> clone() const override { return std::make_unique<Writer>(data); }
+
+    int readBinary(const std::string& path) {
+        if constexpr (std::same_as<T, bool>) {
+            return readBitArray(path, data);
+        } else if constexpr (std::same_as<T, VandoralUniqueId>) {
+            return readIdArray(path, data);
+        } else {
+            return readRawArray(path, data);
+        }
+    }
+
+    int writeBinary(StagedFile& file) const override {
+        if constexpr (std::same_as<T, bool>) {
+            return writeBitArray(data, file);
+        } else if constexpr (std::same_as<T, VandoralUniqueId>) {
+            return writeIdArray(data, file);
+        } else {
+            return writeRawArray(data, file);
+        }
+    }
+};
+
+BinarySerializer::BinarySerializer(const BinarySerializer& other)
+    : VandoralObject(other),
+      writer_(other.writer_ ? other.writer_->clone() : nullptr),
+      dataFilePath_(other.dataFilePath_) {}
+
+BinarySerializer& BinarySerializer::operator=(const BinarySerializer& other) {
+    if (this == &other) return *this;
+    VandoralObject::operator=(other);
+    writer_ = other.writer_ ? other.writer_->clone() : nullptr;
+    dataFilePath_ = other.dataFilePath_;
+    return *this;
+}
+
+std::string BinarySerializer::storedFileName() const { return splitPath(dataFilePath_).fileName(); }
+
+template <BinaryElement T>
+void BinarySerializer::setData(std::vector<T> values) {
+    markModified();
+    writer_ = std::make_unique<Writer<T>>(std::move(values));
+}
+
+template <BinaryElement T>
+bool BinarySerializer::dataPointer(const std::vector<T>*& out) {
+    if (!holdsValues()) {
+        if (dataFilePath_.empty() || wasEmptied()) return true;
+        auto loaded = std::make_unique<Writer<T>>();
+        if (loaded->readBinary(dataFilePath_) != MessageCode::Ok) return false;
+        writer_ = std::move(loaded);
+    }
+    const auto* typed = dynamic_cast<const Writer<T>*>(writer_.get());
+    if (typed != nullptr) out = &typed->data;
+    return typed != nullptr;
+}
+
+template <BinaryElement T>
+bool BinarySerializer::appendData(std::vector<T>& values) {
+    const std::vector<T>* held = nullptr;
+    if (!dataPointer(held)) return false;
+    if (held != nullptr) values.insert(values.end(), held->begin(), held->end());
+    return true;
+}
+
+template <BinaryElement T>
+int BinarySerializer::writeTextDump(const std::vector<T>& values, const std::string& ownerId, const std::string& folder,
+                                    std::int64_t groupSize) const {
+    if (values.empty()) return MessageCode::EmptyVector;
+    const std::string name = storedFileName();
+    if (folder.empty() && name.empty()) return MessageCode::EmptyPath;
+    const std::string path =
+        folder.empty() ? dataFilePath_ : joinPath(folder, name.empty() ? binaryFileName(ownerId) : name);
+    return writeText(values, textDumpName(path), groupSize);
+}
+
+#define VANDORAL_INSTANTIATE(T)                                                                                 \
+    template void BinarySerializer::setData(std::vector<T>);                                                    \
+    template bool BinarySerializer::dataPointer(const std::vector<T>*&);                                        \
+    template bool BinarySerializer::appendData(std::vector<T>&);                                                \
+    template int BinarySerializer::writeTextDump(const std::vector<T>&, const std::string&, const std::string&, \
+                                                 std::int64_t) const;
+
+VANDORAL_FOR_EACH_BINARY_ELEMENT(VANDORAL_INSTANTIATE)
+
+bool BinarySerializer::isEqual(const VandoralObject& other, bool /*ignoreVersion*/, bool compareFileContents) const {
+    const auto* array = dynamic_cast<const BinarySerializer*>(&other);
+    return array != nullptr && (!compareFileContents || haveSameBytes(dataFilePath_, array->dataFilePath_));
+}
+
+void BinarySerializer::accept(VandoralObjectVisitor& visitor, VisitPath& path) {
+    visitor.visitBinarySerializer(*this, path);
+}
+
+int BinarySerializer::readJson(VandoralCache& /*cache*/, const Json::Value& /*document*/, VandoralMessages& messages,
+                               const LoadOptions& /*options*/) {
+    return reportMessage(messages, MessageCode::ReadingFile,
+                         "BinarySerializer is not VandoralUniqueObject, thus it cannot be loaded directly!");
+}
+
+int BinarySerializer::save(const SaveRequest& request) {
+    return reportMessage(request.messages, MessageCode::WritingFile,
+                         "BinarySerializer is not VandoralUniqueObject, thus it cannot be saved directly!");
+}
+
+int BinarySerializer::readFileReference(const VandoralCache& cache, const Json::Value& value,
+                                        const std::string& ownerId, VandoralMessages& messages) {
+    const std::optional<std::string> name = textOf(value);
+    if (!name) return MessageCode::JsonSyntax;
+    if (!name->empty() && !isPlainFileName(*name)) {
+        return reportMessage(messages, MessageCode::PathNotFile, ownerId + ": Invalid file name \"" + *name + "\"");
+    }
+
+    // Values from before the load would hide those of the file.
+    writer_.reset();
+    dataFilePath_ = name->empty() ? std::string() : joinPath(cache.folderPath(), *name);
+    setLoadState(/*partial=*/false);
+    setLocation(cache.location());
+    if (!dataFilePath_.empty() && !pathExists(dataFilePath_)) {
+        reportMessage(messages, MessageCode::ExternalFileNotFound, ownerId + ": Cannot find " + dataFilePath_);
+    }
+    return MessageCode::Ok;
+}
+
+int BinarySerializer::saveBinaryArray(const SaveRequest& request, std::string& fileName) {
+    std::string path = dataFilePath_;
+    if (const int code = stageDataFile(request, path); code != MessageCode::Ok) return code;
+
+    fileName = splitPath(path).fileName();
+    request.serializer.files().addReferencedFile(fileName);
+    request.serializer.markWrittenOnFlush(*this);
+    request.serializer.onFlush([this, path] { dataFilePath_ = path; });
+    return MessageCode::Ok;
+}
+
+/// Changes `path` to that of the member's file once the save is complete.
+int BinarySerializer::stageDataFile(const SaveRequest& request, std::string& path) const {
+    FolderUpdate& files = request.serializer.files();
+    const std::string name = binaryFileName(request.ownerId->text());
+    if (request.options.writeTextDumps && writer_) files.removeStale(textDumpName(name));
+    if (wasEmptied()) {
+        files.removeStale(name);
+        path.clear();
+        return MessageCode::Ok;
+    }
+
+    const bool hasNewValues = holdsValues() && (isNew() || isModified());
+    if (!hasNewValues) {
+        if (path.empty()) return MessageCode::Ok;
+        if (pathExists(path)) {
+            path = files.pathOf(name);
+            return stageCopies(request, name);
+        }
+        reportMessage(request.messages, MessageCode::ExternalFileNotFound, "Binary file '" + path + "' not found.");
+        // Values that were read before the file went are all that is left of it.
+        if (!holdsValues()) return MessageCode::Ok;
+    }
+    path = files.pathOf(name);
+    return writer_->writeBinary(files.stage(name));
+}
+
+int BinarySerializer::stageCopies(const SaveRequest& request, const std::string& name) const {
+    FolderUpdate& files = request.serializer.files();
+    const auto copy = [&](const std::string& source, const std::string& target) {
+        if (files.copy(source, target)) return MessageCode::Ok;
+        return reportMessage(request.messages, MessageCode::CopyingFile, "Copying '" + source + "' file failed.");
+    };
+    if (const int code = copy(dataFilePath_, name); code != MessageCode::Ok) return code;
+
+    const std::string dump = joinPath(folderPath(), textDumpName(name));
+    return request.options.writeTextDumps && pathExists(dump) ? copy(dump, textDumpName(name)) : MessageCode::Ok;
+}
+
+}  // namespace VandoralDataModel

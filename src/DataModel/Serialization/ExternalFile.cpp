@@ -1,0 +1,211 @@
+#include <DataModel/Serialization/ExternalFile.h>
+
+#include <DataModel/Core/FileNames.h>
+#include <DataModel/Core/JsonAccess.h>
+#include <DataModel/Core/JsonText.h>
+#include <DataModel/Core/VandoralMessages.h>
+#include <DataModel/Platform/Paths.h>
+#include <DataModel/Serialization/FolderUpdate.h>
+#include <DataModel/Serialization/ForwardCompatibility.h>
+#include <DataModel/Serialization/IVandoralSerializer.h>
+#include <DataModel/Serialization/Link.h>
+#include <DataModel/Serialization/PropertyReader.h>
+#include <DataModel/Serialization/VandoralCache.h>
+
+namespace VandoralDataModel {
+
+std::string ExternalBase::dataFileName() const {
+    const std::string ending = extension(/*withDot=*/false);
+    return id().text() + (ending.empty() ? ".file" : ".file." + ending);
+}
+
+bool ExternalBase::isEqual(const VandoralObject& other, bool /*ignoreVersion*/, bool /*compareFileContents*/) const {
+    const auto* external = dynamic_cast<const ExternalBase*>(&other);
+    return external != nullptr && dataFilePath_ == external->dataFilePath_ &&
+           (isNew() || external->isNew() || id() == external->id());
+}
+
+int ExternalBase::report(VandoralMessages& messages, int code, std::string text) const {
+    return reportObjectMessage(*this, messages, code, std::move(text), {});
+}
+
+int ExternalBase::loadFile(VandoralCache& cache, const VandoralUniqueId& ownerId, VandoralMessages& messages) {
+    const Json::Value& entry = memberOf(cache.relationshipsDocument(ownerId.text()), sectionKey());
+    const Json::Value& links = memberOf(entry, "data");
+    const Json::Value& first = links.isArray() ? links[0] : Json::Value::nullSingleton();
+    if (!isObjectOrNull(entry) || !isObjectOrNull(first)) return MessageCode::JsonSyntax;
+    if (!first.isMember("id") || first["type"] != kDocumentType) return MessageCode::Ok;
+
+    const std::optional<Link> link = Link::read(first);
+    if (!link) return MessageCode::JsonSyntax;
+    if (!VandoralUniqueId::isValidText(link->id)) {
+        report(messages, MessageCode::InvalidId, invalidIdText(link->id));
+        return isPlainFileName(link->id) ? MessageCode::Ok : MessageCode::InvalidId;
+    }
+    const Json::Value* document = nullptr;
+    if (const int code = cache.objectDocument(link->id, document); code != MessageCode::Ok) {
+        report(messages, code,
+               "Cannot load object: \"" + joinPath(cache.folderPath(), documentFileName(link->id)) + "\"");
+        return MessageCode::Ok;
+    }
+    if (const int code = checkDocumentKinds(*this, *document, messages); code != MessageCode::Ok) return code;
+    forwardMembersCheck(*this, cache, link->id, messages);
+    return bindToDocument(cache, *document, messages);
+}
+
+int ExternalBase::bindToDocument(VandoralCache& cache, const Json::Value& document, VandoralMessages& messages) {
+    const Json::Value& ending = memberOf(memberOf(document, "attributes"), kExtensionKey);
+    if (!ending.isString() && requiresExtension()) return MessageCode::Ok;
+
+    const std::string idText = memberText(document, "id");
+    if (!VandoralUniqueId::isValidText(idText, /*allowUndefined=*/false)) {
+        return report(messages, MessageCode::InvalidId, invalidIdText(idText));
+    }
+    std::string name = idText + ".file";
+    if (ending.isString()) {
+        const std::string text = ending.asString();
+        if (!text.empty() && !isPlainFileName(text)) {
+            return report(messages, MessageCode::PathNotFile, idText + ": Invalid file extension \"" + text + "\"");
+        }
+        name += "." + text;
+    }
+
+    editId().setText(idText);
+    const std::string path = joinPath(cache.folderPath(), name);
+    if (!pathExists(path)) report(messages, MessageCode::ExternalFileNotFound, idText + ": Cannot find " + path);
+    setLoadState(/*partial=*/false);
+    setLocation(cache.location());
+    bindTo(path);
+    return MessageCode::Ok;
+}
+
+int ExternalBase::readJson(VandoralCache& cache, const Json::Value& /*document*/, VandoralMessages& messages,
+                           const LoadOptions& /*options*/) {
+    const Json::Value* own = nullptr;
+    if (isNew() || cache.objectDocument(id().text(), own) != MessageCode::Ok) return MessageCode::Ok;
+    return readPersistence(*own, messages);
+}
+
+int ExternalBase::save(const SaveRequest& request) {
+    if (!hasContent()) {
+        saveAsEmpty(request);
+        return MessageCode::Ok;
+    }
+    IVandoralSerializer& serializer = request.serializer;
+    FolderUpdate& files = serializer.files();
+    const PathParts previous = splitPath(dataFilePath_);
+    serializer.beginObject(*this);
+    if (!needsWrite(serializer)) {
+        files.addReferencedFile(previous.fileName());
+        return MessageCode::Ok;
+    }
+
+    if (const int code = writeDocument(request); code != MessageCode::Ok) return code;
+    if (const int code = saveDataFile(request); code != MessageCode::Ok) return code;
+
+    // The previous file has another name if the source's extension has changed; if not, it is still referenced.
+    files.addReferencedFile(dataFileName());
+    if (files.isTarget(previous.folder)) files.removeStale(previous.fileName());
+    serializer.markWrittenOnFlush(*this);
+    serializer.onFlush([this, path = files.pathOf(dataFileName())] { bindTo(path); });
+    return MessageCode::Ok;
+}
+
+void ExternalBase::saveAsEmpty(const SaveRequest& request) {
+    IVandoralSerializer& serializer = request.serializer;
+    if (isModified() || request.has(SaveFlags::WriteAll)) {
+        serializer.replaceRelationships(*request.ownerId, sectionKey(), /*isArray=*/true);
+    }
+    if (!dataFilePath_.empty()) {
+        serializer.discardFile(dataFilePath_);
+        if (!serializer.isOneFile()) serializer.discardFile(joinPath(folderPath(), fileName()));
+        serializer.onFlush([this] { bindTo({}); });
+    }
+    serializer.markWrittenOnFlush(*this);
+}
+
+int ExternalBase::writeDocument(const SaveRequest& request) {
+    IVandoralSerializer& serializer = request.serializer;
+    if (serializer.files().folder().empty()) {
+        return report(request.messages, MessageCode::EmptyPath, "Empty path for saving .json file");
+    }
+    if (request.ownerId->isUndefined()) {
+        return report(request.messages, MessageCode::EmptyPath, "Empty path for updating Relationship file");
+    }
+    const int code = serializer.addRelationship(*request.ownerId, sectionKey(), /*isArray=*/true,
+                                                {id().text(), kDocumentType}, request.messages);
+    if (code != MessageCode::Ok) return code;
+
+    writePersistence(serializer);
+    if (const std::string ending = extension(/*withDot=*/false); !ending.empty()) {
+        serializer.addAttribute(id(), kExtensionKey, quoteJsonString(ending));
+    }
+    return serializer.writeObject(*this, kDocumentType);
+}
+
+int ExternalBase::copyToDataFile(const std::string& source, const std::string& quote,
+                                 const SaveRequest& request) const {
+    FolderUpdate& files = request.serializer.files();
+    const std::string name = dataFileName();
+    const std::string shown = quote + source + quote;
+    // No load would accept a name that is not plain.
+    if (isPlainFileName(name)) {
+        if (!pathExists(source)) {
+            reportMessage(request.messages, MessageCode::ExternalFileNotFound,
+                          "External file " + shown + " not found.");
+            return MessageCode::Ok;
+        }
+        if (files.copy(source, name)) return MessageCode::Ok;
+    }
+    return reportMessage(request.messages, MessageCode::CopyingFile, "Copying " + shown + " file failed.");
+}
+
+void ExternalFile::setSourcePath(std::string path) {
+    markModified();
+    sourcePath_ = std::move(path);
+}
+
+std::string ExternalFile::extension(bool withDot) const {
+    const std::string dotted = splitPath(sourcePath_).extension;
+    return withDot || dotted.empty() ? dotted : dotted.substr(1);
+}
+
+bool ExternalFile::isEqual(const VandoralObject& other, bool ignoreVersion, bool compareFileContents) const {
+    const auto* file = dynamic_cast<const ExternalFile*>(&other);
+    return file != nullptr && ExternalBase::isEqual(other, ignoreVersion) && sourcePath_ == file->sourcePath_ &&
+           (!compareFileContents || haveSameBytes(sourcePath_, file->sourcePath_));
+}
+
+void ExternalFile::accept(VandoralObjectVisitor& visitor, VisitPath& path) { visitor.visitExternalFile(*this, path); }
+
+int ExternalFile::saveDataFile(const SaveRequest& request) {
+    const bool isInPlace = sourcePath_ == request.serializer.files().pathOf(dataFileName());
+    return isInPlace && sourcePath_ == dataFilePath() ? MessageCode::Ok : copyToDataFile(sourcePath_, "", request);
+}
+
+void ExternalFile::bindTo(const std::string& path) {
+    ExternalBase::bindTo(path);
+    sourcePath_ = path;
+}
+
+void ExternalSerializer::setWriteCallback(WriteCallback callback) {
+    markModified();
+    writeCallback_ = std::move(callback);
+}
+
+bool ExternalSerializer::isEqual(const VandoralObject& other, bool ignoreVersion, bool compareFileContents) const {
+    const auto* serializer = dynamic_cast<const ExternalSerializer*>(&other);
+    return serializer != nullptr && ExternalBase::isEqual(other, ignoreVersion) &&
+           (!compareFileContents || haveSameBytes(dataFilePath(), serializer->dataFilePath()));
+}
+
+void ExternalSerializer::accept(VandoralObjectVisitor& visitor, VisitPath& path) {
+    visitor.visitExternalSerializer(*this, path);
+}
+
+int ExternalSerializer::saveDataFile(const SaveRequest& request) {
+    if (!writeCallback_) return copyToDataFile(dataFilePath(), "'", request);
+    return writeCallback_(request.serializer.files().pathOf(dataFileName()).c_str());
+}
+
+}  // namespace VandoralDataModel

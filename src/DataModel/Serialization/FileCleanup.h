@@ -1,0 +1,11 @@
+#pragma once
+
+#include <DataModel/Core/VandoralObject.h>
+
+namespace VandoralDataModel {
+
+/// Has the save delete the documents and data files of a removed object and of all that it holds or held: once the new
+/// documents are in place, only in the serializer's folder, and none that the saved tree still uses.
+void runFileCleanup(VandoralObject& object, const RemovalInfo& info, IVandoralSerializer& serializer);
+
+}  // namespace VandoralDataModel

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <DataModel/Serialization/FolderUpdate.h>
+#include <DataModel/Serialization/IVandoralSerializer.h>
+#include <DataModel/Serialization/ObjectRecord.h>
+
+#include <deque>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace VandoralDataModel {
+
+/// Gathers a save for one folder, which exists. Its subclasses turn what it has gathered into documents.
+class FileVandoralSerializer : public IVandoralSerializer {
+public:
+    explicit FileVandoralSerializer(std::string folder) : files_(std::move(folder)) {}
+
+    FolderUpdate& files() override { return files_; }
+    void beginObject(const VandoralUniqueObject& object) override;
+    int writeObject(const VandoralUniqueObject& object, const char* typeName) override;
+    void addAttribute(const VandoralUniqueId& id, std::string_view name, std::string text) override;
+    void addDataFileAttribute(const VandoralUniqueId& id, std::string_view name, std::string text) override;
+    int addRelationship(const VandoralUniqueId& ownerId, const std::string& property, bool isArray,
+                        RelationshipEntry entry, VandoralMessages& messages) override;
+    void discardFile(const std::string& path) override;
+    void markWrittenOnFlush(VandoralObject& object) override { saved_.push_back(&object); }
+    void onFlush(std::function<void()> action) override { flushActions_.push_back(std::move(action)); }
+    int flush(const VandoralObject& root, VandoralMessages& messages) override;
+
+protected:
+    /// Stages the documents of `records`, which are in the order in which their objects were begun.
+    virtual bool stageDocuments(std::deque<ObjectRecord>& records) = 0;
+
+    Relationship& relationshipOf(const VandoralUniqueId& ownerId, const std::string& property, bool isArray);
+
+private:
+    ObjectRecord& recordOf(const VandoralUniqueId& id);
+    bool isSaved(const std::string& id) const { return recordsById_.contains(id) || carriedIds_.contains(id); }
+
+    void gatherCarriedDocuments(ObjectRecord& record);
+    int copyForwardFiles(const ObjectRecord& record, VandoralMessages& messages);
+    const std::vector<std::string>& previousFolderFiles(const std::string& folder);
+    void finishObjects();
+
+    FolderUpdate files_;
+    std::deque<ObjectRecord> records_;
+    std::unordered_map<std::string_view, ObjectRecord*> recordsById_;
+    ObjectRecord* lastRecord_ = nullptr;
+    std::unordered_set<std::string> carriedIds_;
+    std::map<std::string, std::vector<std::string>> previousFolderFiles_;
+    std::vector<std::string> discardedNames_;
+    std::vector<VandoralObject*> saved_;
+    std::vector<std::function<void()>> flushActions_;
+};
+
+}  // namespace VandoralDataModel

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <DataModel/Core/VandoralUniqueObject.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace VandoralDataModel {
+
+class FolderUpdate;
+
+/// A link from an owner to one of the objects that it holds.
+struct RelationshipEntry {
+    std::string id;
+    std::string type;
+    bool inOwnFile = false;  ///< Among separate documents it gets a per-link file.
+};
+
+/// What objects save themselves through. It serves one save, and changes no file and no object's state before `flush`.
+/// The objects, and the names of attributes, must live until then.
+class IVandoralSerializer {
+public:
+    virtual ~IVandoralSerializer() = default;
+
+    virtual bool isOneFile() const = 0;
+
+    /// For the data files.
+    virtual FolderUpdate& files() = 0;
+
+    /// Whether the folder has a separate document that `object` was last read from or written to.
+    virtual bool holdsDocumentOf(const VandoralUniqueObject& object) = 0;
+
+    /// Notes that `object` belongs to the saved tree. "project.json" has the objects in this order.
+    virtual void beginObject(const VandoralUniqueObject& object) = 0;
+
+    /// Has a document written for `object`, of what has been filed under its id.
+    virtual int writeObject(const VandoralUniqueObject& object, const char* typeName) = 0;
+
+    /// Both take a finished JSON text. The first one filed under an id and a name wins.
+    virtual void addAttribute(const VandoralUniqueId& id, std::string_view name, std::string text) = 0;
+    virtual void addDataFileAttribute(const VandoralUniqueId& id, std::string_view name, std::string text) = 0;
+
+    /// A property links to an id once. It is an error if one that is no sequence already links to another id.
+    virtual int addRelationship(const VandoralUniqueId& ownerId, const std::string& property, bool isArray,
+                                RelationshipEntry entry, VandoralMessages& messages) = 0;
+
+    /// The links that the folder holds for `property` go, even if this save adds none in their place.
+    virtual void replaceRelationships(const VandoralUniqueId& ownerId, const std::string& property, bool isArray) = 0;
+
+    /// The per-link file for these two goes, unless this save asks for it.
+    virtual void dropRelationshipFile(const VandoralUniqueId& ownerId, const VandoralUniqueId& relatedId) = 0;
+
+    /// Deletes a file of a removed object, if it lies in this folder and the saved tree turns out not to use it.
+    virtual void discardFile(const std::string& path) = 0;
+
+    /// Both take effect when a `flush` has succeeded.
+    virtual void markWrittenOnFlush(VandoralObject& object) = 0;
+    virtual void onFlush(std::function<void()> action) = 0;
+
+    /// Puts everything on the disk. A failure is reported for `root`, or for the object that it concerns.
+    virtual int flush(const VandoralObject& root, VandoralMessages& messages) = 0;
+};
+
+}  // namespace VandoralDataModel

@@ -1,0 +1,39 @@
+#include <DataModel/Serialization/Link.h>
+
+#include <DataModel/Core/FileNames.h>
+#include <DataModel/Core/JsonAccess.h>
+#include <DataModel/Core/VandoralMessages.h>
+#include <DataModel/Serialization/VandoralCache.h>
+
+namespace VandoralDataModel {
+
+std::optional<Link> Link::read(const Json::Value& entry) {
+    const Json::Value* idMember = findMember(entry, "id");
+    const Json::Value* typeMember = findMember(entry, "type");
+    if (idMember == nullptr || typeMember == nullptr) return std::nullopt;
+
+    std::optional<std::string> id = textOf(*idMember);
+    std::optional<std::string> type = textOf(*typeMember);
+    // Type names travel as C strings, so one with a zero byte would be written back as another.
+    if (!id || !type || type->find('\0') != std::string::npos) return std::nullopt;
+    return Link{std::move(*id), std::move(*type)};
+}
+
+Json::Value Link::toJson() const {
+    Json::Value entry;
+    entry["id"] = id;
+    entry["type"] = type;
+    return entry;
+}
+
+int Link::fetch(VandoralCache& cache, const VandoralObject& reporter, VandoralMessages& messages,
+                const Json::Value*& document) const {
+    if (!VandoralUniqueId::isValidText(id)) {
+        return reporter.reportMessage(messages, MessageCode::InvalidId, invalidIdText(id));
+    }
+    const int code = cache.objectDocument(id, document);
+    if (code == MessageCode::Ok) return code;
+    return reporter.reportMessage(messages, code, "Cannot get object: \"" + documentFileName(id) + "\"");
+}
+
+}  // namespace VandoralDataModel

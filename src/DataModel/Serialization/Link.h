@@ -1,0 +1,28 @@
+#pragma once
+
+#include <DataModel/Core/VandoralObject.h>
+
+#include <optional>
+#include <string>
+
+namespace VandoralDataModel {
+
+/// One {"id", "type"} object of a relationship, as it is written there.
+struct Link {
+    std::string id;
+    std::string type;
+
+    /// Nothing unless `entry` has both members, and each has a text.
+    static std::optional<Link> read(const Json::Value& entry);
+
+    Json::Value toJson() const;
+
+    /// Points `document` at that of the linked object. A failure is reported through `reporter`.
+    int fetch(VandoralCache& cache, const VandoralObject& reporter, VandoralMessages& messages,
+              const Json::Value*& document) const;
+};
+
+/// The text of the message about an id that is not valid.
+inline std::string invalidIdText(const std::string& id) { return "Invalid ObjectId: \"" + id + "\""; }
+
+}  // namespace VandoralDataModel

@@ -1,0 +1,189 @@
+#include <DataModel/Serialization/SeparatedJsonFilesSerializer.h>
+
+#include <DataModel/Core/Constants.h>
+#include <DataModel/Core/FileNames.h>
+#include <DataModel/Core/JsonAccess.h>
+#include <DataModel/Core/JsonText.h>
+#include <DataModel/Core/VandoralMessages.h>
+#include <DataModel/Platform/Text.h>
+#include <DataModel/Serialization/DocumentText.h>
+#include <DataModel/Serialization/Link.h>
+
+#include <algorithm>
+
+namespace VandoralDataModel {
+namespace {
+
+/// `links` as the "data" of a relationship has them: a single link stands without brackets, and none as null.
+Json::Value asData(Json::Value links, bool isArray) { return isArray ? std::move(links) : std::move(links[0]); }
+
+/// The links of a carried relationship; none unless they can be written like our own without losing anything.
+std::vector<RelationshipEntry> plainEntries(const Json::Value& entry) {
+    std::vector<RelationshipEntry> entries;
+    const auto add = [&](const Json::Value& link) {
+        if (link.size() != 2 || !memberOf(link, "id").isString() || !memberOf(link, "type").isString()) return false;
+        entries.push_back({link["id"].asString(), link["type"].asString()});
+        return true;
+    };
+    const Json::Value& data = memberOf(entry, "data");
+    const bool isPlain = entry.size() == 1 && (data.isArray() ? std::all_of(data.begin(), data.end(), add) : add(data));
+    return isPlain ? entries : std::vector<RelationshipEntry>();
+}
+
+/// `kept` must outlive `relationships`.
+void addKeptRelationships(Relationships& relationships, const Json::Value& kept) {
+    for (auto entry = kept.begin(); entry != kept.end(); ++entry) {
+        // The suffix keeps a key apart from the name of a property, without changing its place in the order.
+        relationships.try_emplace(entry.name() + '\0', Relationship{.key = entry.name(),
+                                                                    .isArray = memberOf(*entry, "data").isArray(),
+                                                                    .entries = plainEntries(*entry),
+                                                                    .kept = &*entry});
+    }
+}
+
+/// Makes `stored` hold `data` under the key of `relationship`. True if that changed it.
+bool mergeEntry(Json::Value& stored, const Relationship& relationship, const Json::Value& data) {
+    bool renamed = false;
+    for (const auto& [oldKey, newKey] : relationshipRenameTable) {
+        if (newKey == relationship.key && stored.removeMember(oldKey, nullptr)) renamed = true;
+    }
+
+    const Json::Value* old = findMember(stored, relationship.key);
+    if (relationship.kept != nullptr) {
+        if (old != nullptr && *old == *relationship.kept) return renamed;
+        stored[relationship.key] = *relationship.kept;
+    } else if (old != nullptr ? memberOf(*old, "data") == data : data.empty()) {
+        return renamed;
+    } else if (data.empty()) {
+        stored.removeMember(relationship.key);
+    } else {
+        Json::Value& entry = stored[relationship.key];
+        if (!entry.isObject()) entry = Json::Value();
+        entry["data"] = data;
+    }
+    return true;
+}
+
+}  // namespace
+
+SeparatedJsonFilesSerializer::SeparatedJsonFilesSerializer(std::string folder)
+    : FileVandoralSerializer(std::move(folder)) {
+    for (const std::string& name : files().existingNames()) {
+        if (const auto link = LinkFileName::parse(name)) linkFilesByOwner_[link->ownerId].push_back(name);
+    }
+}
+
+bool SeparatedJsonFilesSerializer::holdsDocumentOf(const VandoralUniqueObject& object) {
+    // The file is gone if the object was removed, saved as such, and then added again.
+    return object.storageMode() == StorageMode::SeparatedFiles && files().isTarget(object.folderPath()) &&
+           files().exists(documentFileName(object.id().text()));
+}
+
+void SeparatedJsonFilesSerializer::replaceRelationships(const VandoralUniqueId& ownerId, const std::string& property,
+                                                        bool isArray) {
+    if (files().exists(relationshipsFileName(ownerId.text()))) relationshipOf(ownerId, property, isArray);
+}
+
+void SeparatedJsonFilesSerializer::dropRelationshipFile(const VandoralUniqueId& ownerId,
+                                                        const VandoralUniqueId& relatedId) {
+    droppedLinkFiles_.insert(LinkFileName{ownerId.text(), relatedId.text()}.text());
+}
+
+void SeparatedJsonFilesSerializer::dropLinkFilesOf(const std::string& ownerId) {
+    if (const auto found = linkFilesByOwner_.find(ownerId); found != linkFilesByOwner_.end()) {
+        droppedLinkFiles_.insert(found->second.begin(), found->second.end());
+    }
+}
+
+bool SeparatedJsonFilesSerializer::stageDocuments(std::deque<ObjectRecord>& records) {
+    for (const ObjectRecord& record : records) {
+        if (!record.isToBeWritten()) continue;
+        // The per-link files of an object that comes from elsewhere belong to some earlier save of it.
+        if (!holdsDocumentOf(*record.object)) dropLinkFilesOf(record.id);
+        if (!stageDocument(record.id, objectDocumentText(record)) || !stageCarriedDocuments(record)) return false;
+    }
+    // Links come after the documents that they name, and an owner's after those of its members, so that a save that is
+    // cut short leaves no link to something incomplete.
+    for (auto record = records.rbegin(); record != records.rend(); ++record) {
+        const Json::Value kept = record->isToBeWritten() ? record->keptRelationships() : Json::Value();
+        addKeptRelationships(record->relationships, kept);
+        if (!stageRelationships(record->id, record->relationships)) return false;
+    }
+    for (const std::string& name : droppedLinkFiles_) files().removeSuperseded(name);
+    return true;
+}
+
+bool SeparatedJsonFilesSerializer::stageDocument(const std::string& id, const std::string& text) {
+    // "project" is a valid id, but its document would be taken for a whole project, and replace one.
+    const std::string name = documentFileName(id);
+    return !equalsIgnoringCase(name, kProjectFileName) && files().write(name, text);
+}
+
+bool SeparatedJsonFilesSerializer::stageCarriedDocuments(const ObjectRecord& record) {
+    for (const CarriedDocument& carried : record.carried) {
+        Json::Value document = *carried.document;
+        Json::Value kept;
+        const Json::Value& links = memberOf(document, "relationships");
+        if (links.isObject() && !links.empty()) document.removeMember("relationships", &kept);
+
+        Relationships relationships;
+        addKeptRelationships(relationships, kept);
+        if (!stageDocument(carried.id, carriedDocumentText(document)) ||
+            !stageRelationships(carried.id, relationships)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SeparatedJsonFilesSerializer::stageRelationships(const std::string& ownerId, const Relationships& relationships) {
+    if (relationships.empty()) return true;
+    const std::string name = relationshipsFileName(ownerId);
+    if (files().exists(name)) return mergeRelationshipsDocument(ownerId, relationships);
+    return files().write(name, relationshipsDocumentText(relationships));
+}
+
+bool SeparatedJsonFilesSerializer::mergeRelationshipsDocument(const std::string& ownerId,
+                                                              const Relationships& relationships) {
+    const std::string name = relationshipsFileName(ownerId);
+    JsonReadResult file = readJsonFile(files().pathOf(name));
+    if (file.code != MessageCode::Ok || !isObjectOrNull(file.value)) return false;
+    Json::Value& stored = file.value["relationships"];
+    if (!isObjectOrNull(stored)) return false;
+
+    bool changed = false;
+    for (const auto& [property, relationship] : relationships) {
+        Json::Value links(Json::arrayValue);
+        if (!stageLinkFiles(ownerId, relationship, links)) return false;
+        if (mergeEntry(stored, relationship, asData(std::move(links), relationship.isArray))) changed = true;
+    }
+    if (!changed) return true;
+    if (!stored.empty()) return files().write(name, jsonToIndentedText(file.value, 0));
+    files().removeSuperseded(name);
+    return true;
+}
+
+bool SeparatedJsonFilesSerializer::stageLinkFiles(const std::string& ownerId, const Relationship& relationship,
+                                                  Json::Value& otherLinks) {
+    for (const RelationshipEntry& entry : relationship.entries) {
+        const std::string name = LinkFileName{ownerId, entry.id}.text();
+        Json::Value link = Link{entry.id, entry.type}.toJson();
+
+        // Two properties of one owner that hold the same object cannot both have the file.
+        if (!entry.inOwnFile || files().isReferenced(name)) {
+            otherLinks.append(std::move(link));
+            if (files().exists(name)) files().removeSuperseded(name);
+            continue;
+        }
+        files().addReferencedFile(name);
+        if (files().exists(name) && !droppedLinkFiles_.contains(name)) continue;
+
+        Json::Value file;
+        Json::Value& data = file["relationships"][relationship.key]["data"];
+        (relationship.isArray ? data[0] : data) = std::move(link);
+        if (!files().write(name, jsonToIndentedText(file, 0))) return false;
+    }
+    return true;
+}
+
+}  // namespace VandoralDataModel

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <DataModel/Serialization/FileVandoralSerializer.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace VandoralDataModel {
+
+/// Writes a document for each object that has changed, and merges the links of each owner into its relationships
+/// document.
+class SeparatedJsonFilesSerializer final : public FileVandoralSerializer {
+public:
+    explicit SeparatedJsonFilesSerializer(std::string folder);
+
+    bool isOneFile() const override { return false; }
+    bool holdsDocumentOf(const VandoralUniqueObject& object) override;
+    void replaceRelationships(const VandoralUniqueId& ownerId, const std::string& property, bool isArray) override;
+    void dropRelationshipFile(const VandoralUniqueId& ownerId, const VandoralUniqueId& relatedId) override;
+
+private:
+    bool stageDocuments(std::deque<ObjectRecord>& records) override;
+    bool stageDocument(const std::string& id, const std::string& text);
+    bool stageCarriedDocuments(const ObjectRecord& record);
+    bool stageRelationships(const std::string& ownerId, const Relationships& relationships);
+    bool mergeRelationshipsDocument(const std::string& ownerId, const Relationships& relationships);
+    bool stageLinkFiles(const std::string& ownerId, const Relationship& relationship, Json::Value& otherLinks);
+    void dropLinkFilesOf(const std::string& ownerId);
+
+    std::unordered_map<std::string, std::vector<std::string>> linkFilesByOwner_;
+    std::unordered_set<std::string> droppedLinkFiles_;
+};
+
+}  // namespace VandoralDataModel
