@@ -39,6 +39,7 @@ from enum import Enum, auto
 from pathlib import Path
 
 LINE_WIDTH = 120
+FACTORY_HEADER = "DataModel/Schema/Factory.h"
 NAME = r"[A-Z][A-Za-z0-9]*"
 ROOT_CLASSES = ("VandoralUniqueObject", "VandoralUniqueFileObject")
 
@@ -184,7 +185,7 @@ def check_fields(table, **expected):
     require(isinstance(table, dict), "must be a table")
     for name, value in table.items():
         require(name in expected, f"unknown field {name!r}")
-        require(isinstance(value, expected[name]), f"{name!r} must be a {expected[name].__name__}")
+        require(isinstance(value, expected[name]), f"{name!r} must be of type {expected[name].__name__}")
 
 
 def check_name(name):
@@ -241,7 +242,7 @@ class Reader:
     def declare(self, domain):
         document = tomllib.loads(domain.path.read_text(encoding="utf-8"))
         domain.doc = document.pop("doc", "")
-        require(isinstance(domain.doc, str), "'doc' must be a str")
+        check_fields({"doc": domain.doc}, doc=str)
         for name, table in document.items():
             with within(name):
                 check_name(name)
@@ -259,7 +260,7 @@ class Reader:
         def depth(declaration, below=()):
             with within(declaration.domain.path), within(declaration.name):
                 require(declaration not in below, "is its own base")
-            base = self.declarations.get(str(self.tables[declaration].get("base")))
+            base = self.declarations.get(str(self.tables[declaration].get("base", "")))
             return depth(base, (*below, declaration)) + 1 if base else 0
 
         return sorted(self.tables, key=lambda declaration: (isinstance(declaration, Class), depth(declaration)))
@@ -339,7 +340,7 @@ class Reader:
         self.pass_up(cls, prop)
 
     def read_constructor(self, cls, keys):
-        require(keys, "needs a key")
+        require(keys and len(set(map(str, keys))) == len(keys), "needs one or more keys, each only once")
         for key in keys:
             with within(f'"{key}"'):
                 prop = cls.find(key)
@@ -385,6 +386,15 @@ def function(signature, *statements, depth=0):
     if len(statements) == 1 and len(one_line) + 4 * depth <= LINE_WIDTH:
         return [one_line]
     return [signature + " {", *indented(statements), "}"]
+
+
+def wrapped(line):
+    """Breaks a line that is too long after the last bracket, comma or equals sign that fits."""
+    ends = [match.end() for match in re.finditer(r"\((?!\))|,| =", line) if match.end() <= LINE_WIDTH]
+    if len(line) <= LINE_WIDTH or not ends:
+        return [line]
+    margin = len(line) - len(line.lstrip()) + 4
+    return [line[:ends[-1]], " " * margin + line[ends[-1]:].lstrip()]
 
 
 def includes(headers):
@@ -462,6 +472,15 @@ def define_setter(cls, prop):
                     f"{prop.member} = {'std::move(value)' if moved else 'value'};")
 
 
+def declare_member(prop):
+    return f"{prop.type.cpp} {prop.member} = {prop.initial};" if prop.initial else f"{prop.type.cpp} {prop.member};"
+
+
+def creator(cls):
+    """Instantiated beside `clone`, with which it shares most of its code, and not again for the factory's table."""
+    return f"template std::shared_ptr<VandoralUniqueObject> makeObject<{cls.name}>();"
+
+
 def declare_class(cls):
     name = cls.name
     sections = {
@@ -472,7 +491,7 @@ def declare_class(cls):
              "std::shared_ptr<VandoralObject> clone() const override;"],
             *map(declare_accessors, cls.properties)),
         "protected": declare_constructors(cls, "protected"),
-        "private": [f"{prop.type.cpp} {prop.member}{prop.initial and ' = ' + prop.initial};" for prop in cls.properties],
+        "private": [declare_member(prop) for prop in cls.properties],
     }
     body = paragraphs(*([f"{access}:", *indented(lines)] for access, lines in sections.items() if lines))
     return [*comment(cls.doc), f"class {name} : public {cls.base_name} {{", *body, "};"]
@@ -491,6 +510,7 @@ def define_class(cls):
                  "static constexpr PropertyDescriptor kProperties[] = {", *indented([*rows, "{},"]), "};",
                  f'return {{"{name}", kProperties, &{cls.base_name}::staticClassDescriptor}};'),
         function(f"std::shared_ptr<VandoralObject> {name}::clone() const", f"return std::make_shared<{name}>(*this);"),
+        [creator(cls)],
         *(define_setter(cls, prop) for prop in cls.properties if prop.type.access is not Access.IN_PLACE))
 
 
@@ -518,9 +538,11 @@ def domain_header(domain):
 
 def domain_source(domain):
     headers = {cls.domain.header for cls in forward_declared(domain) if cls.domain is not domain}
+    if domain.classes():
+        headers |= {FACTORY_HEADER, "utility"}
     definitions = [define_class(each) if isinstance(each, Class) else define_enumeration(each)
                    for each in domain.declarations]
-    return paragraphs(includes([domain.header]), includes(headers | {"utility"}), in_namespace(*definitions))
+    return paragraphs(includes([domain.header]), includes(headers), in_namespace(*definitions))
 
 
 def umbrella_header(domains):
@@ -529,11 +551,12 @@ def umbrella_header(domains):
 
 
 def factory_source(domains):
-    names = sorted((cls.name for domain in domains for cls in domain.classes()), key=str.lower)
-    rows = [f'{{"{name.lower()}", &makeObject<{name}>}},' for name in names]
+    classes = sorted((cls for domain in domains for cls in domain.classes()), key=lambda cls: cls.name.lower())
+    rows = [f'{{"{cls.name.lower()}", &makeObject<{cls.name}>}},' for cls in classes]
     table = function("std::span<const FactoryEntry> factoryTable()", "static constexpr FactoryEntry kEntries[] = {",
                      *indented(rows), "};", "return kEntries;")
-    return paragraphs(includes(["DataModel/Schema/Factory.h", "DataModel/Schema/Schema.h"]), in_namespace(table))
+    creators = [line for cls in classes for line in (f"class {cls.name};", "extern " + creator(cls))]
+    return paragraphs(includes([FACTORY_HEADER]), in_namespace(creators, table))
 
 
 def generate(domains):
@@ -557,7 +580,8 @@ def main(arguments):
         sys.exit(f"error: {error}")
     folder.mkdir(parents=True, exist_ok=True)
     for name, lines in files.items():
-        path, content = folder / name, ("\n".join(lines) + "\n").encode()
+        path = folder / name
+        content = "".join(part + "\n" for line in lines for part in wrapped(line)).encode()
         # A file that keeps its date is not compiled again.
         if not path.exists() or path.read_bytes() != content:
             path.write_bytes(content)

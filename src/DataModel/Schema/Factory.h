@@ -13,6 +13,7 @@ struct FactoryEntry {
     std::shared_ptr<VandoralUniqueObject> (*create)();
 };
 
+/// The generated sources instantiate it for each class.
 template <class T>
 std::shared_ptr<VandoralUniqueObject> makeObject() {
     return std::make_shared<T>();
