@@ -12,5 +12,5 @@
 #include <DataModel/Platform/Paths.h>
 #include <DataModel/Platform/Text.h>
 #include <DataModel/Project/ProjectFiles.h>
-#include <DataModel/Schema/Schema.h>
 #include <DataModel/Project/TextDumps.h>
+#include <DataModel/Schema/Schema.h>

@@ -1,0 +1,122 @@
+#include <Support/Projects.h>
+
+#include <limits>
+#include <locale>
+
+namespace VandoralDataModel {
+namespace {
+
+using namespace Support;
+using namespace std::string_literals;
+using testing::ElementsAre;
+
+TEST(Ids, AreLettersDigitsAndHyphensUpToTheLengthOfAUuid) {
+    for (const std::string& text : {""s, "aZ-9"s, std::string(36, 'a')}) EXPECT_TRUE(VandoralUniqueId().setText(text));
+    for (const std::string& text : {"a_b"s, "a b"s, "../a"s, "é"s, "a\0"s, std::string(37, 'a')}) {
+        VandoralUniqueId id;
+        const VandoralUniqueId before = id;
+        EXPECT_FALSE(id.setText(text)) << text;
+        EXPECT_EQ(id, before);
+    }
+}
+
+TEST(Versions, HaveExactlyThreePiecesThatBeginWithANumber) {
+    const auto parsed = [](const char* text) {
+        Version version;
+        parseVersion(version, text);
+        return std::vector{version.major, version.minor, version.patch};
+    };
+    EXPECT_THAT(parsed("1.2.3."), ElementsAre(1, 2, 3));
+    EXPECT_THAT(parsed(" 2.+3.4x"), ElementsAre(2, 3, 4));
+    EXPECT_THAT(parsed("1.-2.3"), ElementsAre(1, -2, 3));
+    for (const char* text : {"", "14.160", "1.2.3.4", "1.2.3..", "a.b.c", "1..3", "4294967296.0.0"}) {
+        EXPECT_THAT(parsed(text), ElementsAre(-1, -1, -1)) << text;
+    }
+}
+
+TEST(Messages, AreFiledByTheCodeThatTheCallbackLeaves) {
+    VandoralMessages messages;
+    messages.callback = [](VandoralMessage& message) {
+        if (message.text == "raised") message.code = -9994;
+    };
+    messages.add(-9966, "odd");
+    messages.add(1002, "say \"x\"");
+    EXPECT_EQ(messages.add(1001, "raised"), 1001);
+    messages.add(2, "newer");
+
+    EXPECT_EQ(
+        messages.toText(true, true, false, false),
+        R"(VDM_MSG: [Error][PathNotFound:-9994]: raised, VDM_MSG: [Warning][VdlTextFileNotSaved:1002]: say \"x\")");
+    EXPECT_EQ(messages.toText(false, false, true, true),
+              "VDM_MSG: [Info][?:-9966]: odd\nVDM_MSG: [Info][HigherVersion:2]: newer");
+}
+
+TEST(Messages, NothingMilderReplacesAnError) {
+    EXPECT_EQ(combineCodes(-10000, 1000), -10000);
+    EXPECT_EQ(combineCodes(-10000, -9975), -9975);
+    EXPECT_EQ(combineCodes(1000, 3), 3);
+    EXPECT_EQ(combineCodes(1000, 0), 1000);
+}
+
+TEST(Enumerations, KeepUnknownNamesApartByTheirExactText) {
+    PersistenceType value;
+    EXPECT_TRUE(value.fromString("PersistenceType::TRANSIENT", false));
+    EXPECT_EQ(value, PersistenceType::Transient);
+    EXPECT_FALSE(value.fromString("Transient ", false));
+    EXPECT_EQ(value, PersistenceType::Persistent);
+
+    std::vector<std::uint32_t> numbers;
+    for (const char* name : {"Cached", "cached", "a:b", "Cached"}) {
+        EXPECT_TRUE(value.fromString(name, true));
+        EXPECT_STREQ(value.toString(true), name);
+        EXPECT_STREQ(value.toString(false), "");
+        numbers.push_back(value.value());
+    }
+    EXPECT_THAT(numbers, ElementsAre(testing::Gt(1U), numbers[0] + 1, numbers[0] + 2, numbers[0]));
+    EXPECT_STREQ(PersistenceType(999U).toString(true), "");
+}
+
+TEST(JsonText, EscapesEveryControlByteAndCutsNothing) {
+    EXPECT_EQ(quoteJsonString("a\"\\\b\t\n\f\r\v\0\x1f/é"s), R"("a\"\\\b\t\n\f\r\u000b\u0000\u001f/é")");
+}
+
+TEST(JsonText, WritesRealsExactlyAndNeverAsIntegers) {
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const std::pair<double, const char*> doubles[] = {{0.1, "0.10000000000000001"},
+                                                      {3, "3.0"},
+                                                      {-0.0, "-0.0"},
+                                                      {1e20, "1e+20"},
+                                                      {-kInfinity, "-1.7976931348623157e+308"},
+                                                      {std::numeric_limits<double>::quiet_NaN(), "null"}};
+    for (const auto& [value, text] : doubles) EXPECT_EQ(doubleToJsonText(value), text);
+    EXPECT_EQ(floatToJsonText(1e-5F), "9.99999975e-06");
+    EXPECT_EQ(floatToJsonText(static_cast<float>(-kInfinity)), "-1.79769313e+308");
+}
+
+TEST(JsonText, TellsWhyATextCannotBeRead) {
+    EXPECT_EQ(readJsonText("[1e]").code, -9975);
+    EXPECT_EQ(readJsonText("word").code, -9995);
+    EXPECT_EQ(readJsonText(std::string(100'000, '[')).code, -9995);
+    EXPECT_EQ(readJsonFile(ScratchFolder().path()).code, -9989);
+    EXPECT_EQ(parseJsonText("{\"a\": 1, /* note */}").second.toText(2), "\t\t{\n\t\t\t\"a\" : 1\n\t\t}");
+}
+
+TEST(JsonText, IgnoresTheLocaleOfTheHostAndLeavesItAsItWas) {
+    struct DecimalComma : std::numpunct<char> {
+        char do_decimal_point() const override { return ','; }
+        char do_thousands_sep() const override { return '.'; }
+        std::string do_grouping() const override { return "\3"; }
+    };
+    const std::locale host(std::locale::classic(), new DecimalComma);
+    const std::locale before = std::locale::global(host);
+    const auto [parsed, json] = parseJsonText("[0.002, 1.5, 1234567]");
+    const std::string text = json.toText(-1);
+    const std::locale after = std::locale::global(before);
+
+    EXPECT_TRUE(parsed);
+    EXPECT_EQ(text, "[0.002,1.5,1234567]");
+    EXPECT_TRUE(after == host);
+}
+
+}  // namespace
+}  // namespace VandoralDataModel

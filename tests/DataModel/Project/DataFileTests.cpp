@@ -1,0 +1,328 @@
+#include <DataModel/Serialization/BinaryFiles.h>
+#include <Support/Projects.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#include <functional>
+
+namespace {
+
+std::function<bool()> allowRename;
+
+}  // namespace
+
+// Takes the place of the C library's, so that a test can stop a save between any two files.
+extern "C" int rename(const char* from, const char* to) noexcept {
+    return !allowRename || allowRename() ? renameat(AT_FDCWD, from, AT_FDCWD, to) : -1;
+}
+
+namespace VandoralDataModel {
+namespace {
+
+using namespace Support;
+using namespace std::string_literals;
+using testing::ElementsAre;
+
+template <class T>
+std::vector<T> valuesOf(BinarySerializer& array) {
+    std::vector<T> values;
+    EXPECT_TRUE(array.appendData(values));
+    return values;
+}
+
+template <class T>
+void expectStoredAs(BinaryVariableType type, const std::vector<T>& values, std::int64_t components,
+                    const std::string& bytes, const std::string& dump) {
+    const ScratchFolder folder;
+    auto field = withId<MeshSet>("f");
+    field.setDataType(type);
+    field.setComponents(components);
+    field.getData().setData(values);
+    ASSERT_TRUE(saves(field, folder, StorageMode::SeparatedFiles, {.writeTextDumps = true}));
+    EXPECT_EQ(folder.read("f.file.vdl"), bytes);
+    EXPECT_EQ(folder.read("f.file.vdl.txt"), dump);
+
+    MeshSet loaded;
+    ASSERT_TRUE(loads(loaded, folder));
+    EXPECT_EQ(valuesOf<T>(loaded.getData()), values);
+}
+
+TEST(BinaryArrays, HaveOneLayoutAndOneDumpForEachElementType) {
+    using Type = BinaryVariableType;
+    expectStoredAs<std::int32_t>(Type::Int32, {1, -2, 3}, 2, "\1\0\0\0\xFE\xFF\xFF\xFF\3\0\0\0"s, "(1, -2),\n(3");
+    expectStoredAs<float>(Type::Float32, {1.0F, -2.0F}, 0, "\0\0\x80\x3F\0\0\0\xC0"s, "1.0,\n-2.0\n");
+    expectStoredAs<double>(Type::Float64, {2.0, 0.5}, 2, "\0\0\0\0\0\0\0\x40\0\0\0\0\0\0\xE0\x3F"s, "(2.0, 0.5)\n");
+    expectStoredAs<std::uint64_t>(Type::UInt64, {258}, 1, "\2\1\0\0\0\0\0\0"s, "258\n");
+    expectStoredAs<bool>(Type::Bool, {1, 0, 0, 0, 0, 0, 1, 0}, 8, "\x41\x08", "(1, 0, 0, 0, 0, 0, 1, 0)\n");
+    expectStoredAs<bool>(Type::Bool, {0, 1, 0, 0, 0, 0, 0, 0, 1}, 9, "\2\1\1", "(0, 1, 0, 0, 0, 0, 0, 0, 1)\n");
+    const VandoralUniqueId id;
+    expectStoredAs<VandoralUniqueId>(Type::VandoralUniqueId, {id}, 1, id.text(), id.text() + "\n");
+}
+
+TEST(BinaryArrays, DamagedFilesAreRefused) {
+    const ScratchFolder folder;
+    const auto file = [&](const std::string& bytes) {
+        folder.write("f", bytes);
+        return folder / "f";
+    };
+    std::vector<float> numbers;
+    std::vector<bool> bits;
+    std::vector<VandoralUniqueId> ids;
+    EXPECT_EQ(readRawArray(file("123456"), numbers), -9989);
+    EXPECT_EQ(readRawArray(folder / "gone", numbers), -9989);
+    EXPECT_EQ(readBitArray(file("\1"), bits), -10000);
+    EXPECT_EQ(readBitArray(file("\1\x09"), bits), -9989);
+    EXPECT_EQ(readBitArray(file("\1\xFF"), bits), -9989);
+    EXPECT_EQ(readIdArray(file("short"), ids), -9989);
+    EXPECT_EQ(readIdArray(file(std::string(71, 'a') + "_"), ids), -9978);
+    EXPECT_EQ(ids.size(), 1U);
+}
+
+TEST(DataFiles, NamesThatCouldLeadOutOfTheFolderFailTheLoad) {
+    for (const char* name : {"../x", R"(..\\x)", "/etc/passwd", "C:x", R"(a\u0000b)", ".", ".."}) {
+        SCOPED_TRACE(name);
+        const ScratchFolder folder;
+        const auto refuses = [&](VandoralObject&& root, const std::vector<Json::Value>& documents) {
+            writeProject(folder, StorageMode::OneFile, documents);
+            return !loadErrors(std::move(root), folder.path()).empty();
+        };
+        const auto owner = [](const char* id) {
+            return document("Project", "p", "", toMany("externalfiles", linkTo("files", id)));
+        };
+        EXPECT_TRUE(refuses(MeshField(), {document("MeshField", "f", R"("Data": ")"s + name + '"')}));
+        EXPECT_TRUE(refuses(Project(), {owner("t"), document("files", "t", R"("extension": ")"s + name + '"')}));
+        EXPECT_TRUE(refuses(Project(), {owner(name), document("files", name)}));
+    }
+}
+
+/// A project with a thumbnail, a geometry with a mesh, and a study with an encoded result field.
+class ProjectWithFiles : public testing::TestWithParam<StorageMode> {
+protected:
+    void SetUp() override {
+        sources.write("view.png", "picture");
+        project.getThumbnail().setId("thumb");
+        project.getThumbnail().setSourcePath(sources / "view.png");
+
+        SurfaceMesh mesh;
+        mesh.getNodes().setId("nodes");
+        mesh.getNodes().getData().setData<std::int32_t>({1, 2, 3});
+        Geometry& geometry = append<Geometry>(project.getGeometry(), "geometry");
+        geometry.getMesh().set(mesh);
+        geometry.getComponent().setId("component");
+        geometry.getComponent().setWriteCallback(
+            [](const char* path) { return replaceFile(path, "solid") ? 0 : -9988; });
+
+        auto encoding = withId<MeshRunLengthEncoding>("runs");
+        encoding.setEncodingType(MeshEncodingType::RunLength);
+        encoding.getDataRuns().setData<std::uint64_t>({4, 5});
+        auto& study = append<ProblemDefinitionStudySimulation>(project.getProblemDefinitionStudies(), "study");
+        auto& run = append<SolverStudySimulation>(study.getSolverStudies(), "run");
+        auto& outcome = append<DesignOutcomeSimulation>(run.getDesignOutcomes(), "outcome");
+        auto& result =
+            append<ResultMeshField>(append<SimulationPlot>(outcome.getPlots(), "plot").getResults(), "result");
+        result.getData().setData<std::int32_t>({6, 7});
+        result.getEncoding().set(encoding);
+        ASSERT_TRUE(saves(project, folder, GetParam()));
+    }
+
+    static MeshField& nodesOf(ProjectSimulation& project) {
+        return dynamic_cast<SurfaceMesh&>(*project.getGeometry()[0].getMesh()).getNodes();
+    }
+
+    static ProjectSimulation loadedFrom(const ScratchFolder& folder) {
+        ProjectSimulation loaded;
+        EXPECT_TRUE(loads(loaded, folder));
+        return loaded;
+    }
+
+    static std::set<std::string> dataFilesIn(const ScratchFolder& folder) {
+        std::set<std::string> names = folder.names();
+        std::erase_if(names, [](const std::string& name) { return name.ends_with(".json"); });
+        return names;
+    }
+
+    /// Changes one thing of each kind that a save has to write or delete.
+    void edit(ProjectSimulation& target) const {
+        sources.write("view.jpg", std::string(3000, 'p'));
+        target.setDescription("edited");
+        target.getThumbnail().setSourcePath(sources / "view.jpg");
+        target.getProblemDefinitionStudies().removeAt(0);
+        append<Geometry>(target.getGeometry(), "added");
+        nodesOf(target).getData().setData(std::vector<std::int32_t>(100, 9));
+    }
+
+    /// Runs `stopSave(copy, edited, step)` on a fresh copy of the folder with ever later steps, until that says that
+    /// the save ran to its end. Each time, the folder must load, and saving again must complete the job.
+    void expectRecoveryFrom(const std::function<bool(const ScratchFolder&, ProjectSimulation&, int)>& stopSave) {
+        int step = 0;
+        for (bool completed = false; !completed; ++step) {
+            SCOPED_TRACE(step);
+            const ScratchFolder copy;
+            std::filesystem::copy(folder.path(), copy.path());
+            ProjectSimulation edited = loadedFrom(copy);
+            edit(edited);
+            completed = stopSave(copy, edited, step);
+
+            ProjectSimulation survivor = loadedFrom(copy);
+            EXPECT_THAT(valuesOf<std::int32_t>(nodesOf(survivor).getData()).size(), testing::AnyOf(3U, 100U));
+            ASSERT_TRUE(saves(edited, copy, GetParam()));
+            EXPECT_TRUE(loadedFrom(copy).isEqual(edited));
+            EXPECT_EQ(copy.read("nodes.file.vdl").size(), 400U);
+            EXPECT_THAT(dataFilesIn(copy), ElementsAre("component.file.vandoral", "nodes.file.vdl", "thumb.file.jpg"));
+        }
+        EXPECT_GT(step, 3);
+    }
+
+    const ScratchFolder sources;
+    const ScratchFolder folder;
+    ProjectSimulation project;
+};
+
+INSTANTIATE_TEST_SUITE_P(InBothForms, ProjectWithFiles, testing::ValuesIn(kBothModes),
+                         [](const auto& test) { return test.param == StorageMode::OneFile ? "OneFile" : "Separated"; });
+
+TEST_P(ProjectWithFiles, FilesTravelAndGoWithTheirOwners) {
+    const std::set<std::string> original = folder.names();
+    EXPECT_THAT(dataFilesIn(folder), ElementsAre("component.file.vandoral", "nodes.file.vdl", "result.file.vdl",
+                                                 "runs.file.vdl", "thumb.file.png"));
+    EXPECT_EQ(readProject(folder)["thumb"], strictJson(R"({"type": "files", "id": "thumb",
+        "attributes": {"extension": "png"}, "datafileattributes": {"Persistence": "Persistent"}})"));
+
+    ProjectSimulation loaded = loadedFrom(folder);
+    EXPECT_TRUE(loaded.isEqual(project));
+    const ScratchFolder elsewhere;
+    ASSERT_TRUE(saves(loaded, elsewhere, GetParam()));
+    ASSERT_EQ(elsewhere.names(), original);
+    for (const std::string& name : original) EXPECT_EQ(elsewhere.read(name), folder.read(name)) << name;
+
+    // The run leaves its study, and the study the project, with no save in between.
+    loaded.getProblemDefinitionStudies()[0].getSolverStudies().removeAt(0);
+    loaded.getProblemDefinitionStudies().removeAt(0);
+    ASSERT_TRUE(saves(loaded, elsewhere, GetParam()));
+    const ScratchFolder fresh;
+    ASSERT_TRUE(saves(loaded, fresh, GetParam()));
+    EXPECT_EQ(elsewhere.names(), fresh.names());
+    EXPECT_THAT(dataFilesIn(fresh), ElementsAre("component.file.vandoral", "nodes.file.vdl", "thumb.file.png"));
+    EXPECT_EQ(folder.names(), original);
+}
+
+TEST_P(ProjectWithFiles, CleanUpSparesOtherFoldersAndFilesStillInUse) {
+    const std::set<std::string> original = folder.names();
+    const auto geometry = project.getGeometry().elements[0];
+    project.getGeometry().removeAt(0);
+    dynamic_cast<SolverStudySimulation&>(project.getProblemDefinitionStudies()[0].getSolverStudies()[0])
+        .getGeometry()
+        .addCopy(*geometry);
+    ASSERT_TRUE(saves(project, folder, GetParam()));
+    EXPECT_EQ(folder.names(), original);
+
+    const ScratchFolder elsewhere;
+    project.getProblemDefinitionStudies().removeAt(0);
+    ASSERT_TRUE(saves(project, elsewhere, GetParam()));
+    ASSERT_TRUE(saves(project, elsewhere, GetParam()));
+    EXPECT_EQ(folder.names(), original);
+}
+
+TEST_P(ProjectWithFiles, RemovalCanSpareFiles) {
+    project.getProblemDefinitionStudies().removeAt(0, {.deleteFiles = false});
+    project.getGeometry().removeAt(0, {.keptClasses = {&typeid(Geometry)}});
+    ASSERT_TRUE(saves(project, folder, GetParam()));
+    EXPECT_THAT(dataFilesIn(folder),
+                ElementsAre("component.file.vandoral", "result.file.vdl", "runs.file.vdl", "thumb.file.png"));
+}
+
+TEST_P(ProjectWithFiles, ASaveInPlaceWritesOnlyTheArraysThatWereSet) {
+    const auto inodeOf = [&](const char* name) {
+        struct stat status {};
+        stat((folder / name).c_str(), &status);
+        return status.st_ino;
+    };
+    const auto before = std::pair(inodeOf("result.file.vdl"), inodeOf("thumb.file.png"));
+    ProjectSimulation loaded = loadedFrom(folder);
+    auto& mesh = dynamic_cast<SurfaceMesh&>(*loaded.getGeometry()[0].getMesh());
+    mesh.getElements().getData().setData<std::int32_t>({8});
+    mesh.getNodes().getData().setData<std::int32_t>({});
+    ASSERT_TRUE(saves(loaded, folder, GetParam()));
+
+    ProjectSimulation again = loadedFrom(folder);
+    auto& stored = dynamic_cast<SurfaceMesh&>(*again.getGeometry()[0].getMesh());
+    EXPECT_THAT(valuesOf<std::int32_t>(stored.getElements().getData()), ElementsAre(8));
+    EXPECT_THAT(valuesOf<std::int32_t>(stored.getNodes().getData()), ElementsAre());
+    EXPECT_FALSE(folder.has("nodes.file.vdl"));
+    EXPECT_EQ(std::pair(inodeOf("result.file.vdl"), inodeOf("thumb.file.png")), before);
+}
+
+TEST_P(ProjectWithFiles, MissingFilesAreWarnings) {
+    for (const char* name : {"nodes.file.vdl", "thumb.file.png"}) std::filesystem::remove(folder / name);
+    const std::string base = toBackslashes(folder / "");
+    ProjectSimulation loaded;
+    VandoralMessages messages;
+    ASSERT_TRUE(loadProjectFromPath(loaded, folder.path(), messages));
+    EXPECT_THAT(messages.warnings, ElementsAre(isMessage(1001, "nodes: Cannot find " + base + "nodes.file.vdl"),
+                                               isMessage(1001, "thumb: Cannot find " + base + "thumb.file.png")));
+
+    const ScratchFolder elsewhere;
+    ASSERT_TRUE(saveProject(loaded, elsewhere.path(), messages, GetParam()));
+    EXPECT_THAT(messages.select(true, true, true),
+                ElementsAre(isMessage(1001, "Binary file '" + base + "nodes.file.vdl' not found."),
+                            isMessage(1001, "External file " + base + "thumb.file.png not found."),
+                            isMessage(1, "Save successful with warnings for path: " + elsewhere.path())));
+}
+
+TEST_P(ProjectWithFiles, TextDumpsCoverFieldsAndTheirEncodings) {
+    ASSERT_TRUE(saves(project, folder, GetParam(), {.writeTextDumps = true}));
+    EXPECT_EQ(folder.read("nodes.file.vdl.txt"), "1,\n2,\n3\n");
+    EXPECT_EQ(folder.read("result.file.vdl.txt"), "6,\n7\n");
+    EXPECT_EQ(folder.read("runs.file.vdl.txt"), "4,\n5\n");
+
+    folder.write("stray.file.vdl", "1234");
+    VandoralMessages messages;
+    EXPECT_TRUE(saveProject(project, folder.path(), messages, GetParam(), {.writeTextDumps = true}));
+    EXPECT_THAT(messages.warnings, ElementsAre(isMessage(1002)));
+}
+
+TEST_P(ProjectWithFiles, AFullDiskLeavesThePreviousProjectUntouched) {
+    expectRecoveryFrom([&](const ScratchFolder& copy, ProjectSimulation& edited, int step) {
+        rlimit unlimited{};
+        getrlimit(RLIMIT_FSIZE, &unlimited);
+        const rlimit limited{static_cast<rlim_t>(step) * 300, unlimited.rlim_max};
+        const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &limited);
+        const bool saved = saves(edited, copy, GetParam());
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+        std::signal(SIGXFSZ, handler);
+
+        if (saved) return true;
+        EXPECT_EQ(copy.names(), folder.names());
+        for (const std::string& name : folder.names()) EXPECT_EQ(copy.read(name), folder.read(name)) << name;
+        return false;
+    });
+}
+
+TEST_P(ProjectWithFiles, ARefusedRenameLeavesAProjectThatLoads) {
+    expectRecoveryFrom([&](const ScratchFolder& copy, ProjectSimulation& edited, int step) {
+        allowRename = [&] { return step-- > 0; };
+        const bool saved = saves(edited, copy, GetParam());
+        allowRename = nullptr;
+        return saved;
+    });
+}
+
+TEST_P(ProjectWithFiles, AKilledSaveLeavesAProjectThatLoads) {
+    expectRecoveryFrom([&](const ScratchFolder& copy, ProjectSimulation& edited, int step) {
+        if (fork() == 0) {
+            allowRename = [&] { return step-- > 0 || std::raise(SIGKILL) == 0; };
+            _exit(saves(edited, copy, GetParam()) ? 0 : 1);
+        }
+        int status = 0;
+        wait(&status);
+        return WIFEXITED(status);
+    });
+}
+
+}  // namespace
+}  // namespace VandoralDataModel

@@ -1,0 +1,176 @@
+#include <Support/Projects.h>
+
+namespace VandoralDataModel {
+namespace {
+
+using namespace Support;
+using testing::Contains;
+using testing::ElementsAre;
+
+TEST(Loading, FindsTheRootByFolderProjectFileOrDocument) {
+    const ScratchFolder folder;
+    writeProject(folder, StorageMode::OneFile, {document("ProjectSimulation", "one"), document("Project", "two")});
+    folder.write("modelMapping.json", "[]");
+    folder.write("x.file.json", "not JSON");
+    folder.write("project.json.vandoral-tmp", "cut sh");
+    const auto rootAt = [](const std::string& path) {
+        ProjectBase root;
+        VandoralMessages messages;
+        EXPECT_TRUE(loadProjectFromPath(root, path, messages));
+        EXPECT_THAT(messages.infos, ElementsAre(isMessage(1, "Load successful for path: " + toBackslashes(path))));
+        return root.typeName() + (" " + root.id().text());
+    };
+    EXPECT_EQ(rootAt(folder.path()), "Project two");
+
+    writeProject(folder, StorageMode::SeparatedFiles, {document("projectSimulation", "three")});
+    EXPECT_EQ(rootAt(folder.path()), "projectSimulation three");
+    EXPECT_EQ(rootAt(folder / "project.json"), "Project two");
+    writeProject(folder, StorageMode::SeparatedFiles, {document("Project", "four")});
+    EXPECT_EQ(rootAt(folder / "four.json"), "Project four");
+}
+
+TEST(Loading, SaysWhatIsWrongWithAPath) {
+    const ScratchFolder folder;
+    writeProject(
+        folder, StorageMode::SeparatedFiles,
+        {document("Project", "a", "", toMany("geometry", "")), document("Project", "b"), document("Box", "c")});
+    folder.write("notes.txt", "");
+    folder.write("broken/notes.json", "{");
+    folder.write("kind/project.json", R"({"data": 5})");
+    folder.write("empty/project.json", "{}");
+    folder.write("capitals/PROJECT.JSON", "{}");
+    folder.write("hollow/h.json", R"({"data": []})");
+
+    const std::string base = toBackslashes(folder / "");
+    const std::tuple<const char*, int, std::string> cases[] = {
+        {"gone", -9994, "Path \"" + base + "gone\" not found."},
+        {"notes.txt", -9996, "Unsupported file type in " + base + "notes.txt"},
+        {"a.relationships.json", -9986, "\"" + base + "a.relationships.json\" is not directory."},
+        {"broken", -9995, "Cannot parse \"" + base + "broken\\notes.json\" file."},
+        {"kind", -9995, "Cannot parse \"" + base + "kind\\project.json\" file."},
+        {"capitals", -9994,
+         "Path \"" + base + R"(capitals\PROJECT.JSON" does not contain path to "project.json" file.)"},
+        {"empty", -9972, "Cannot find object of type: project"},
+        {"", -9977, "Too many objects found of type: project"},
+        {"hollow/h.json", -9995, "Cannot get json file for object id: h"},
+        {"c.json", -9969, "Cannot load object of type 'box' to object of type 'project'"},
+    };
+    for (const auto& [name, code, text] : cases) {
+        EXPECT_THAT(loadErrors(Project(), folder / name), ElementsAre(isMessage(code, text)));
+    }
+    EXPECT_THAT(loadErrors(Project(), ""), ElementsAre(isMessage(-9971, "Empty path.")));
+}
+
+TEST(Loading, RefusesOnlyAHigherMajorOrAMalformedVersion) {
+    const std::string badFormat = "Incorrect version format. Should be major.minor.patch (e.g. 9.1.0)";
+    const std::tuple<const char*, int, testing::Matcher<std::string>> cases[] = {
+        {R"("Version": "14.160.9")", 1, testing::_},
+        {R"("Version": "9.900.0")", 1, testing::_},
+        {"", 1, testing::_},
+        {R"("Version": "14.161.0")", 2,
+         "Project with higher Minor version (14.161.0) than current VandoralDataModel library version loaded "
+         "(14.160.5)."},
+        {R"("Version": "15.0.0")", -9992,
+         "Unable to load project saved with higher Major version (15.0.0) then current VandoralDataModel library "
+         "version (14.160.5)."},
+        {R"("Version": "1.-2.3")", -9991, badFormat},
+        {R"("data": 1)", -9991, badFormat},
+        {R"("Version": [])", -9996, "Corrupted Version member in Json file. Not proper file format."},
+    };
+    for (const auto& [attributes, code, text] : cases) {
+        const ScratchFolder folder;
+        writeProject(folder, StorageMode::OneFile, {document("Project", "p", attributes)});
+        Project project;
+        VandoralMessages messages;
+        EXPECT_EQ(loadProjectFromPath(project, folder.path(), messages), code > 0);
+        EXPECT_THAT(messages.select(true, true, true).front(), isMessage(code, text));
+    }
+}
+
+TEST(Loading, NamesTheObjectAndThePropertyThatCannotBeRead) {
+    const std::tuple<const char*, const char*, const char*, int> cases[] = {
+        {"MeshField", "DataLocation", "3.5", -9975},
+        {"MeshField", "DataLocation", "2147483648", -9975},
+        {"Tcode", "TcodeId", "-1", -9975},
+        {"Tcode", "TcodeId", "true", -9975},
+        {"Tcode", "Values", R"([1, "x"])", -9974},
+        {"Tcode", "Description", "[]", -9995},
+        {"Tcode", "Type", "{}", -9995},
+        {"Tcode", "ExternalData", R"({"section": 5})", -9995},
+        {"ForceLoad", "Magnitude", R"("1")", -9974},
+        {"ForceLoad", "PerEntity", R"("true")", -9995},
+        {"ForceLoad", "LoadCaseId", R"("a b")", -9978},
+        {"ForceLoad", "DirectionUnitVector", "7", -9995},
+        {"ForceLoad", "LimitTarget", "[]", -9995},
+        {"MassParticipationFactors", "Mode", "[1e10]", -9975},
+        {"MeshField", "Data", "{}", -9995},
+    };
+    for (const auto& [type, key, value, code] : cases) {
+        const ScratchFolder folder;
+        writeProject(folder, StorageMode::OneFile, {document(type, "a", quoteJsonString(key) + ":" + value)});
+        EXPECT_THAT(loadErrors(std::move(*createObject(type)), folder.path()),
+                    Contains(isMessage(code, std::string("a: ") + key)));
+    }
+}
+
+TEST(Loading, RefusesADocumentWhoseIdCouldNotNameAFile) {
+    const ScratchFolder folder;
+    writeProject(folder, StorageMode::SeparatedFiles,
+                 {document("Tset", "t", "", toMany("tcodes", linkTo("Tcode", "c")))});
+    for (const auto& [id, code] : {std::pair{"../../evil", -9978}, {"", -9968}}) {
+        folder.write("c.json", R"({"data": [)" + linkTo("Tcode", id) + "]}");
+        EXPECT_THAT(loadErrors(Tset(), folder.path()),
+                    testing::AllOf(testing::SizeIs(testing::Ge(2)), testing::Each(isMessage(code))));
+    }
+}
+
+/// Layers of objects that hold attributes; each links to all of the next layer, and the last layer to `lastLinks`.
+void writeLayers(const ScratchFolder& folder, const std::string& type, int layers, int width,
+                 const std::string& lastLinks = "") {
+    const auto idOf = [](int layer, int i) { return std::to_string(layer) + "-" + std::to_string(i); };
+    const auto linksTo = [&](int layer) {
+        std::string links;
+        for (int i = 0; i < width; ++i) links += (i > 0 ? "," : "") + linkTo(type, idOf(layer, i));
+        return toMany("attributes", layer < layers ? links : lastLinks);
+    };
+    std::vector<Json::Value> documents = {document("InjectionLocation", "root", "", linksTo(0))};
+    for (int layer = 0; layer < layers; ++layer) {
+        for (int i = 0; i < width; ++i) documents.push_back(document(type, idOf(layer, i), "", linksTo(layer + 1)));
+    }
+    writeProject(folder, StorageMode::OneFile, documents);
+}
+
+TEST(Loading, EndsPromptlyOnCyclesDeepChainsAndRepeatedDiamonds) {
+    const std::tuple<int, int, std::string> shapes[] = {
+        {3, 1, linkTo("InjectionLocation", "root")}, {5000, 1, ""}, {60, 2, ""}};
+    for (const auto& [layers, width, lastLinks] : shapes) {
+        const ScratchFolder folder;
+        writeLayers(folder, "VisualSurface", layers, width, lastLinks);
+        EXPECT_THAT(loadErrors(InjectionLocation(), folder.path()), Contains(isMessage(-9987)));
+
+        // Among classes that this version does not know, the same shapes are carried.
+        writeLayers(folder, "FutureSurface", layers, width, lastLinks);
+        InjectionLocation root;
+        const ScratchFolder copy;
+        ASSERT_TRUE(loads(root, folder));
+        ASSERT_TRUE(saves(root, copy, StorageMode::OneFile));
+        EXPECT_EQ(readProject(copy).size(), static_cast<std::size_t>(layers * width + 1));
+    }
+}
+
+TEST(Loading, AcceptsAnObjectThatManyOwnersShare) {
+    const ScratchFolder folder;
+    InjectionLocation root;
+    Tset shared;
+    append<Tcode>(shared.getTcodes(), "code");
+    for (int i = 0; i < 600; ++i) {
+        append<VisualSurface>(root.getAttributes(), std::to_string(i)).getAttributes().addCopy(shared);
+    }
+    ASSERT_TRUE(saves(root, folder, StorageMode::OneFile));
+    InjectionLocation loaded;
+    ASSERT_TRUE(loads(loaded, folder));
+    EXPECT_TRUE(loaded.isEqual(root));
+}
+
+}  // namespace
+}  // namespace VandoralDataModel

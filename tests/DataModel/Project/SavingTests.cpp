@@ -1,0 +1,356 @@
+#include <DataModel/Schema/Factory.h>
+#include <Support/Projects.h>
+
+#include <limits>
+
+namespace VandoralDataModel {
+namespace {
+
+using namespace Support;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+using Study = ProblemDefinitionStudySimulation;
+
+/// In expected texts, '>' stands for a tab and '$' for a blank at the end of a line.
+std::string layout(const char* text) { return replaceAll(replaceAll(text, ">", "\t"), "$", " "); }
+
+GeometryParent smallTree() {
+    auto data = withId<GeometryParentThickenData>("t");
+    data.setThickness(0.1);
+    data.getSurfaces().assign({7, -8});
+    auto parent = withId<GeometryParent>("p");
+    parent.setCustomEntry("a\"b", "c");
+    parent.getData().set(data);
+    return parent;
+}
+
+TEST(Layout, OfTheOneDocumentIsFixedToTheByte) {
+    const ScratchFolder folder;
+    GeometryParent root = smallTree();
+    ASSERT_TRUE(saves(root, folder, StorageMode::OneFile));
+    EXPECT_THAT(folder.names(), ElementsAre("project.json"));
+    EXPECT_EQ(folder.read("project.json"), layout(R"(
+{
+>"data" :
+>[
+>>{
+>>>"type" : "GeometryParent",
+>>>"id" : "p",
+>>>"attributes" :$
+>>>{
+
+>>>"ExternalData" :$
+>>>{
+>>>>"00000000-F192-49E4-8AFA-7DAB79A25D85" :$
+>>>>{
+>>>>>"a\"b" : "c"
+>>>>}
+>>>},
+>>>>"GeometryId" : ""
+>>>},
+>>>"relationships" :
+>>>{
+>>>>"data" :$
+>>>>{
+>>>>>"data" :
+>>>>>{
+>>>>>>"id" : "t",
+>>>>>>"type" : "GeometryParentThickenData"
+>>>>>}
+>>>>}
+>>>}
+>>},
+>>{
+>>>"type" : "GeometryParentThickenData",
+>>>"id" : "t",
+>>>"attributes" :$
+>>>{
+>>>>"Thickness" : 0.10000000000000001,
+>>>>"Surfaces" : [
+>>>7,
+>>>-8
+>>],
+>>>>"Body" : 0
+>>>}
+>>}
+>]
+})"));
+}
+
+TEST(Layout, OfSeparateDocumentsIsFixedToTheByte) {
+    const ScratchFolder folder;
+    auto root = withId<AttributeAssignment>("r");
+    append<AttributeGeometryAssignment>(root.getAttributes(), "b");
+    append<AttributeGeometryAssignment>(root.getAttributes(), "a");
+    auto empty = withId<GeometryParentDataBase>("e");
+    ASSERT_TRUE(saves(root, folder, StorageMode::SeparatedFiles));
+    ASSERT_TRUE(saves(empty, folder, StorageMode::SeparatedFiles));
+
+    EXPECT_THAT(folder.names(), ElementsAre("a.json", "b.json", "e.json", "r.json", "r.relationships.json"));
+    EXPECT_EQ(folder.read("e.json"), layout(R"({
+>"data" :
+>[{
+>>"type" : "GeometryParentDataBase",
+>>"id" : "e",
+>>"attributes" :$
+>>{
+
+>>}
+>}]
+})"));
+    EXPECT_EQ(folder.read("r.relationships.json"), layout(R"({
+>"relationships" :
+>{
+>>"attributes" :$
+>>{
+>>>"data" :
+>>>[
+>>>>{
+>>>>>"id" : "b",
+>>>>>"type" : "AttributeGeometryAssignment"
+>>>>},
+>>>>{
+>>>>>"id" : "a",
+>>>>>"type" : "AttributeGeometryAssignment"
+>>>>}
+>>>]
+>>}
+>}
+})"));
+}
+
+/// Gives every property below an object a value of its own, and every container an element.
+struct Filler {
+    int depth;
+    int& counter;
+
+    void fill(VandoralObject& object) {
+        findProperty(object.classDescriptor(), [&](const PropertyDescriptor& property) {
+            // The root's "Version" is checked on loading, even where it is a plain text.
+            if (!isIdProperty(property) && std::string_view(property.name) != "Version") {
+                std::visit([&](auto* member) { set(*member); }, property.member(object));
+            }
+            return false;
+        });
+    }
+
+    void set(std::string& text) { text = "\"\x01é\n" + std::to_string(++counter); }
+    void set(VandoralEnum& value) { value.fromString(value.table().entries.back().name, false); }
+    void set(bool& flag) { flag = !flag; }
+    void set(std::floating_point auto& real) { real = -1.0F / static_cast<float>(++counter) / 3.0; }
+    void set(VandoralJson& json) { json = strictJson(R"({"a": [1, 2.5, {"b": null}]})"); }
+    void set(VandoralUniqueId& id) { id = VandoralUniqueId(); }
+    void set(Version& /*version*/) {}
+    void set(DateTime& /*time*/) {}
+    template <std::integral T>
+    void set(T& number) {
+        number = std::numeric_limits<T>::max() - static_cast<T>(++counter % 100);
+    }
+
+    void set(VandoralObject& member) {
+        appendIfSequenceOf<bool, std::int32_t, std::int64_t, float, double, std::string, VandoralUniqueId, PlaneType,
+                           MeshFieldType, ProcessConditionsType, ResultDisplayType, SolveStateType>(member);
+        if (!member.isArray() && !member.isPtr()) return fill(member);
+        if (depth == 0) return;
+        for (const FactoryEntry& entry : factoryTable()) {
+            const auto element = entry.create();
+            auto* sequence = dynamic_cast<ObjectSequence*>(&member);
+            auto* single = dynamic_cast<SingleObject*>(&member);
+            if (sequence != nullptr ? sequence->addCopy(*element) < 0 : !single->set(*element)) continue;
+            return Filler{depth - 1, counter}.fill(sequence != nullptr ? sequence->objectAt(0) : *single->heldObject());
+        }
+    }
+
+    template <class... T>
+    void appendIfSequenceOf(VandoralObject& member) {
+        const auto appendTo = [&]<class U>(VandoralArray<U>* sequence) {
+            for (int i = 0; sequence != nullptr && i < 2; ++i) {
+                U value{};
+                set(value);
+                sequence->append(value);
+            }
+        };
+        (appendTo(dynamic_cast<VandoralArray<T>*>(&member)), ...);
+    }
+};
+
+TEST(RoundTrip, EveryClassComesBackEqualFromBothForms) {
+    int counter = 0;
+    for (const FactoryEntry& entry : factoryTable()) {
+        SCOPED_TRACE(entry.key);
+        const auto original = entry.create();
+        Filler{1, counter}.fill(*original);
+        if (auto* data = dynamic_cast<ApplicationData*>(original.get())) data->setVersion("1.0.0");
+        if (auto* model = dynamic_cast<VolumetricModelBase*>(original.get())) model->setVersion("1.0.0");
+
+        for (const StorageMode mode : kBothModes) {
+            const ScratchFolder folder;
+            ASSERT_TRUE(saves(*original, folder, mode));
+            EXPECT_EQ(original->state(), ObjectState::Written);
+            EXPECT_TRUE(readProject(folder).contains(original->id().text()));
+
+            const auto loaded = entry.create();
+            VandoralMessages messages;
+            ASSERT_TRUE(withMessages(loadProjectFromPath(*loaded, folder / original->fileName(), messages), messages));
+            EXPECT_THAT(messages.select(true, true, true), ElementsAre(isMessage(1)));
+            EXPECT_TRUE(loaded->isEqual(*original));
+            EXPECT_STREQ(nameText(*loaded), nameText(*original));
+        }
+    }
+}
+
+TEST(Saving, RaisesOldVersionsStampsUnsetDatesAndLeavesOutOnlyTheDefault) {
+    const ScratchFolder folder;
+    Study study;
+    study.setVersion({13, 0, 9, "13.0.9"});
+    auto& run = append<SolverStudySimulation>(study.getSolverStudies(), "run");
+    run.setVersion({14, 160, 6, "14.160.6"});
+    append<DesignOutcome>(run.getDesignOutcomes(), "dated").setCreationTime({5, 4, 3, 2, 1, 2020});
+    const auto& undated = append<DesignOutcome>(run.getDesignOutcomes(), "undated");
+    append<InjectionLocation>(study.getAttributes(), "plain");
+    append<InjectionLocation>(study.getAttributes(), "set").setMaterialTsetId(run.id());
+    ASSERT_TRUE(saves(study, folder, StorageMode::OneFile));
+
+    auto documents = readProject(folder);
+    EXPECT_EQ(documents[study.id().text()]["attributes"]["Version"], "14.160.5");
+    EXPECT_EQ(documents["run"]["attributes"]["Version"], "14.160.6");
+    EXPECT_EQ(documents["dated"]["attributes"]["CreationTime"], "2020-01-02T03:04:05Z");
+    EXPECT_EQ(DateTime::fromText(documents["undated"]["attributes"]["CreationTime"].asString()),
+              undated.getCreationTime());
+    EXPECT_GE(undated.getCreationTime().year, 2024);
+    EXPECT_FALSE(documents["plain"]["attributes"].isMember("MaterialTsetId"));
+    EXPECT_EQ(documents["set"]["attributes"]["MaterialTsetId"], "run");
+}
+
+TEST(Saving, SaysWhatWentWrongOrWhereItWrote) {
+    const ScratchFolder folder;
+    folder.write("file", "");
+    folder.write("blocked/project.json/x", "");
+    const auto messagesOf = [](const std::string& path, StorageMode mode) {
+        Project project;
+        VandoralMessages messages;
+        const bool saved = saveProject(project, path, messages, mode);
+        EXPECT_EQ(saved, messages.errors.empty());
+        return messages.select(true, true, true);
+    };
+    const std::string base = toBackslashes(folder.path());
+    constexpr StorageMode kMode = StorageMode::OneFile;
+
+    EXPECT_THAT(messagesOf("", kMode), ElementsAre(isMessage(-9998, "Folder name cannot be empty.")));
+    EXPECT_THAT(messagesOf(folder / "file", kMode),
+                ElementsAre(isMessage(-9993, "Cannot create directory " + base + "\\file")));
+    EXPECT_THAT(messagesOf(folder.path(), StorageMode{2}), ElementsAre(isMessage(-9988, "Error while saving")));
+    EXPECT_THAT(messagesOf(folder / "blocked", kMode),
+                ElementsAre(isMessage(-9988, "Error during save to \"" + base + "\\blocked\" directory")));
+    EXPECT_THAT(messagesOf(folder / "a/b", kMode),
+                ElementsAre(isMessage(1, "Save successful for path: " + (folder / "a/b"))));
+}
+
+TEST(Saving, RefusesAnObjectWhoseDocumentWouldBeTheProjectFile) {
+    const ScratchFolder folder;
+    folder.write("project.json", "precious");
+    auto root = withId<Project>("project");
+    EXPECT_FALSE(saves(root, folder, StorageMode::SeparatedFiles));
+    EXPECT_EQ(folder.read("project.json"), "precious");
+}
+
+class SeparateDocuments : public testing::Test {
+protected:
+    static constexpr StorageMode kMode = StorageMode::SeparatedFiles;
+    static constexpr SaveOptions kOnlyChanged{.onlyChanged = true};
+
+    void SetUp() override {
+        auto first = withId<Study>("s");
+        append<ForceLoad>(first.getLoads(), "a");
+        append<ForceLoad>(first.getLoads(), "b");
+        ASSERT_TRUE(saves(first, folder, kMode));
+        ASSERT_TRUE(loads(study, folder));
+    }
+
+    std::vector<std::string> storedLoads(bool withLinkFiles = true) const {
+        Study stored;
+        EXPECT_TRUE(loads(stored, folder, {.listRelationshipFiles = withLinkFiles}));
+        EXPECT_TRUE(!withLinkFiles || stored.isEqual(study));
+        return idsIn(stored.getLoads());
+    }
+
+    const ScratchFolder folder;
+    Study study;
+};
+
+TEST_F(SeparateDocuments, AreRewrittenOnlyWhereSomethingChanged) {
+    for (const std::string& name : folder.names()) folder.write(name, folder.read(name) + "\n");
+    study.getLoads()[1].setDescription("edited");
+    ASSERT_TRUE(saves(study, folder, kMode));
+
+    for (const std::string& name : folder.names())
+        EXPECT_EQ(folder.read(name).back() != '\n', name == "b.json") << name;
+    EXPECT_THAT(storedLoads(), ElementsAre("a", "b"));
+}
+
+TEST_F(SeparateDocuments, ChangedOnlySavesPutNewLinksIntoFilesOfTheirOwn) {
+    const std::string before = folder.read("s.relationships.json");
+    append<PressureLoad>(study.getLoads(), "c");
+    append<PressureLoad>(study.getLoads(), "d");
+    ASSERT_TRUE(saves(study, folder, kMode, kOnlyChanged));
+    EXPECT_EQ(folder.read("s.relationships.json"), before);
+    EXPECT_EQ(strictJson(folder.read("s.relationships.c.json"))["relationships"],
+              strictJson("{" + toMany("loads", linkTo("PressureLoad", "c")) + "}"));
+    EXPECT_THAT(storedLoads(), ElementsAre("a", "b", "c", "d"));
+    EXPECT_THAT(storedLoads(false), ElementsAre("a", "b"));
+
+    study.getLoads().removeAt(2);
+    ASSERT_TRUE(saves(study, folder, kMode, kOnlyChanged));
+    EXPECT_THAT(storedLoads(), ElementsAre("a", "b", "d"));
+
+    ASSERT_TRUE(saves(study, folder, kMode));
+    EXPECT_THAT(storedLoads(false), ElementsAre("a", "b", "d"));
+    EXPECT_FALSE(folder.has("s.relationships.d.json"));
+}
+
+TEST_F(SeparateDocuments, AnEmptiedContainerLoadsEmptyEvenAfterADetour) {
+    append<PressureLoad>(study.getLoads(), "c");
+    study.getMeshSettingsVariables().set(MeshSettingsVariablesQUOLT());
+    ASSERT_TRUE(saves(study, folder, kMode, kOnlyChanged));
+
+    while (study.getLoads().removeAt(0)) {
+    }
+    study.getMeshSettingsVariables().setObject(nullptr);
+    const ScratchFolder elsewhere;
+    ASSERT_TRUE(saves(study, elsewhere, kMode));
+    ASSERT_TRUE(saves(study, folder, kMode));
+    EXPECT_THAT(storedLoads(), IsEmpty());
+}
+
+TEST_F(SeparateDocuments, AreWrittenForUnchangedObjectsThatTheFolderLacks) {
+    const ScratchFolder elsewhere;
+    auto foreign = withId<ForceLoad>("f");
+    foreign.getDirectionUnitVector().setZ(1.0);
+    ASSERT_TRUE(saves(foreign, elsewhere, kMode));
+
+    const auto removed = study.getLoads().elements[0];
+    study.getLoads().removeAt(0);
+    ASSERT_TRUE(saves(study, folder, kMode));
+    ASSERT_FALSE(folder.has("a.json"));
+
+    study.getLoads().addCopy(*removed);
+    study.getLoads().addCopy(foreign);
+    ASSERT_TRUE(saves(study, folder, kMode, kOnlyChanged));
+    EXPECT_THAT(storedLoads(), ElementsAre("b", "a", "f"));
+}
+
+TEST_F(SeparateDocuments, AnOwnerWithoutLinksHasNoRelationshipsDocument) {
+    auto set = withId<Tset>("t");
+    ASSERT_TRUE(saves(set, folder, kMode));
+    for (const bool savedInBetween : {false, true}) {
+        append<Tcode>(set.getTcodes(), "code");
+        EXPECT_TRUE(!savedInBetween || saves(set, folder, kMode));
+        set.getTcodes().removeAt(0);
+        ASSERT_TRUE(saves(set, folder, kMode));
+        EXPECT_FALSE(folder.has("t.relationships.json") || folder.has("code.json"));
+    }
+}
+
+}  // namespace
+}  // namespace VandoralDataModel
