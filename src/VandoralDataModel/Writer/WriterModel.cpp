@@ -1,0 +1,125 @@
+// The second stage of an export: putting the copied bodies into the project.
+
+#include <VandoralDataModel/Utility/Log.h>
+#include <VandoralDataModel/Utility/PathUtils.h>
+#include <VandoralDataModel/Writer/SolverUnits.h>
+#include <VandoralDataModel/Writer/Writer.h>
+#include <host/Base/Text.h>
+#include <host/Base/Uuid.h>
+
+#include <fstream>
+
+namespace Ap::Vdm {
+
+using namespace VandoralDataModel;
+
+namespace {
+
+const std::wstring& bodyNameOf(const Pl::ObjectPath& path) {
+    return Pl::queryInterface<Pl::BREP::Body>(path.leaf())->name();
+}
+
+std::wstring bodyDisplayPath(const Pl::ObjectPath& path) {
+    const Pl::Comp::OccurrencePath occurrence(path);
+    std::wstring text;
+    for (const auto* instance : occurrence.componentBaseInstances()) text += instance->name() + L" > ";
+    return text + bodyNameOf(path);
+}
+
+std::string componentNamesJson(const Pl::ObjectPath& path) {
+    const Pl::Comp::OccurrencePath occurrence(path);
+    Pl::JSONNode names;
+    names.makeEmptyArray();
+    for (const auto* instance : occurrence.componentBaseInstances()) names.push_back(Pl::ToHString(instance->name()));
+
+    Pl::JSONNode json;
+    json["bodyName"] = bodyNameOf(path);
+    json["componentNames"] = std::move(names);
+    return json.stringify(false);
+}
+
+Geometry makeGeometry(const Pl::ObjectPath& path, const std::string& id, const std::string& fileId) {
+    Geometry geometry;
+    geometry.setId(id);
+    geometry.setName(Pl::ToHString(bodyDisplayPath(path)));
+    geometry.setDescription(componentNamesJson(path));
+    geometry.setFilename("Component.vandoral");
+    geometry.getExternalGeometry().setId(fileId);
+    return geometry;
+}
+
+// Whatever had the name goes first: it may be a link to a file outside the output folder.
+void createEmptyFile(const std::string& path) {
+    removeFile(path);
+    const std::ofstream file(nativePath(path));
+}
+
+const std::string& idOf(const Geometry& geometry) { return geometry.id().text(); }
+
+}  // namespace
+
+bool Writer::writeModel() {
+    for (std::size_t i = 0; i < bodiesInfo_.size(); ++i) describeBody(bodiesInfo_[i], gkmBodies_[i].get());
+    return !writeMappingData_ || storeMappingData();
+}
+
+void Writer::describeBody(const BodyInfo& info, BODY* copy) {
+    auto body = std::make_unique<Body>();
+    const bool withCylinders = project_.type() == WriterProject::EType::GenerativeDesign;
+    if (!body->build(copy, info, SolverUnits::getSolverUnitForLength(), withCylinders)) {
+        logWarning("*SIM* unable to tesselate a body for Vandoral");
+        return;
+    }
+
+    const Pl::ObjectPath& path = info.objectPath();
+    const boost::uuids::uuid pathUuid = PathUtils::objectPathUuid(path);
+    const std::string fileId = Pl::HStringfromUuid(pathUuid);
+    const std::string id = Pl::HStringfromUuid(PathUtils::transformNameForGeometry(pathUuid));
+    Geometry* geometry = geometryIndex_.findOrAppend(project_.projectBase().getGeometry(), id, idOf,
+                                                     [&] { return makeGeometry(path, id, fileId); });
+    if (geometry == nullptr) return;
+    registerKernelFile(outputPath(fileId + (gkmVersion_ == EGkmVersion::Oldest ? ".sat" : ".gkt")), copy, *geometry);
+
+    auto& [exported, geometryIndex] = exportedBodies_[path];
+    if (!exported) exported = std::move(body);
+    geometryIndex = geometryIndexOf(id).value_or(kNoGeometry);
+    geometryIds_[exported.get()] = id;
+}
+
+void Writer::registerKernelFile(const std::string& path, BODY* copy, Geometry& geometry) {
+    ExternalFile& file = geometry.getExternalGeometry();
+    BODY* body = copy;
+    if (file.sourcePath().empty() || !pathExists(file.sourcePath())) {
+        file.setSourcePath(path);
+        createEmptyFile(path);
+    } else if (BODY* reloaded = reloadKernelFile(path)) {
+        // It carries the tags of the studies that were exported before.
+        body = reloaded;
+    }
+    bodiesToWrite_.try_emplace(idOf(geometry), body);
+    kernelFiles_[idOf(geometry)] = path;
+}
+
+BODY* Writer::reloadKernelFile(const std::string& path) {
+    std::vector<BODY*> read;
+    const bool isWhole = Pl::GKMInterface::loadSatFile(Pl::ToIString(path), read);
+    std::vector<OwnedBody> bodies(read.begin(), read.end());
+    if (isWhole && !bodies.empty()) return reloadedBodies_.emplace_back(std::move(bodies.front())).get();
+    logError("Vandoral GKT reload error: file=" + path);
+    return nullptr;
+}
+
+std::optional<std::size_t> Writer::geometryIndexOf(const std::string& id) const {
+    return geometryIndex_.positionOf(project_.projectBase().getGeometry(), id, idOf);
+}
+
+LookupVandoralBodyData Writer::lookupVandoralBody(const Pl::ObjectPath& path) const {
+    const auto found = exportedBodies_.find(path.qualified(Pl::ClientType::Body));
+    if (found == exportedBodies_.end()) return {};
+    // Found by its id, since geometries may have been removed, or the project cleared, since it was placed.
+    const Body* body = found->second.first.get();
+    const std::optional<std::size_t> index = geometryIndexOf(geometryIds_.at(body));
+    return index ? LookupVandoralBodyData(body, *index) : LookupVandoralBodyData();
+}
+
+}  // namespace Ap::Vdm

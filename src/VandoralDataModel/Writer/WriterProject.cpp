@@ -1,0 +1,92 @@
+#include <VandoralDataModel/Writer/WriterProject.h>
+
+#include <VandoralDataModel/Utility/ApplicationDataUtils.h>
+#include <VandoralDataModel/Utility/ProjectUtils.h>
+#include <host/Base/Uuid.h>
+
+namespace Ap::Vdm {
+
+using namespace VandoralDataModel;
+
+namespace {
+
+constexpr int kCompact = -1;
+
+std::unique_ptr<ProjectBase> makeProject(WriterProject::EType type) {
+    return type == WriterProject::EType::GenerativeDesign ? ProjectUtils::makeGenerativeDesignProject()
+                                                          : ProjectUtils::makeSimulationProject();
+}
+
+std::vector<std::string> idsOf(const ObjectSequence& sequence) {
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < sequence.size(); ++i) ids.push_back(sequence.objectAt(i).id().text());
+    return ids;
+}
+
+}  // namespace
+
+WriterProject::WriterProject(Writer& writer, EType type) : writer_(writer), project_(makeProject(type)) {}
+
+WriterProject::EType WriterProject::type() const {
+    return ProjectUtils::isGenerativeDesignProject(project_.get()) ? EType::GenerativeDesign : EType::Simulation;
+}
+
+void WriterProject::clear() { project_ = makeProject(type()); }
+
+bool WriterProject::load(const std::string& path) {
+    VandoralMessages messages;
+    return loadProjectFromPath(*project_, path, messages);
+}
+
+std::shared_ptr<ObjectHandle> WriterProject::makeAnnotation(const std::string& name, const Pl::JSONNode& json) {
+    return annotate(ApplicationDataUtils::getOrCreateProjectApplicationData(*project_, true), name, json);
+}
+
+std::shared_ptr<ObjectHandle> WriterProject::makeAnnotation(const ClientDataAnnotation& annotation) {
+    return makeAnnotation(Pl::HStringfromUuid(annotation.typeUuid()), annotation.jsonNode());
+}
+
+bool WriterProject::getAnnotation(const std::string& name, Pl::JSONNode& json) const {
+    return readAnnotation(ApplicationDataUtils::getOrCreateProjectApplicationData(*project_, false), name, json);
+}
+
+bool WriterProject::getAnnotation(const std::string& name, ClientDataAnnotation& annotation) const {
+    return getAnnotation(name, annotation.jsonNode());
+}
+
+std::optional<std::vector<std::string>> WriterProject::lookupProblemDefinitionStudyIds() const {
+    return idsOf(project_->getProblemDefinitionStudies());
+}
+
+std::optional<std::vector<std::string>> WriterProject::lookupSolverStudyIds(std::uint64_t index) const {
+    const auto& studies = project_->getProblemDefinitionStudies();
+    if (index >= studies.size()) return std::nullopt;
+    return idsOf(studies[index].getSolverStudies());
+}
+
+std::shared_ptr<ObjectHandle> WriterProject::annotate(ApplicationData* group, const std::string& name,
+                                                      const Pl::JSONNode& json) const {
+    if (group == nullptr) return nullptr;
+    // Going through the text makes sure that what is stored can be read again.
+    auto [isJson, value] = parseJsonText(json.stringify(false));
+    if (!isJson) return nullptr;
+
+    ApplicationDataItem item;
+    item.setName(name);
+    item.setValue(std::move(value));
+    return makeArrayItemHandle(group->getData(), group->getData().addCopy(item),
+                               lifelineOf(project_->getApplicationData(), *group));
+}
+
+bool WriterProject::readAnnotation(const ApplicationData* group, const std::string& name, Pl::JSONNode& json) {
+    json = Pl::JSONNode();
+    if (group == nullptr) return false;
+    for (const auto& item : group->getData()) {
+        if (item->getName() != name) continue;
+        json = Pl::JSONNode(item->getValue().toText(kCompact));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace Ap::Vdm

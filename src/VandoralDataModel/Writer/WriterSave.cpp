@@ -1,0 +1,106 @@
+// The last stage of an export: writing the kernel files and the project.
+
+#include <VandoralDataModel/Utility/Log.h>
+#include <VandoralDataModel/Writer/Writer.h>
+#include <host/Base/Text.h>
+
+#include <filesystem>
+
+namespace Ap::Vdm {
+
+using namespace VandoralDataModel;
+namespace Kernel = Pl::GKMInterface;
+
+namespace {
+
+// A kernel file has two names: "A.gkt" as the writer makes it, and "A.file.gkt" as the project keeps its copy.
+std::string otherNameOf(const std::string& path) {
+    const PathParts parts = splitPath(path);
+    const PathParts stem = splitPath(parts.stem);
+    if (toLowerCase(stem.extension) == ".file") return parts.folder + stem.stem + ".gkt";
+    return stem.extension.empty() ? parts.folder + parts.stem + ".file.gkt" : path;
+}
+
+bool hasKernelFile(const Geometry& geometry) {
+    const std::string& path = geometry.getExternalGeometry().sourcePath();
+    return !path.empty() && (pathExists(path) || pathExists(otherNameOf(path)));
+}
+
+bool hasContents(const std::string& path) { return InputFile(path).size() > 0; }
+
+// The writer's own copy stays exact, for later lookups and saves.
+Kernel::OwnedBody approximationOf(const BODY& body) {
+    BODY* copy = nullptr;
+    Kernel::OwnedBody approximation(Kernel::deepCopy(&body, copy) ? copy : nullptr);
+    return Kernel::approxBody(approximation.get()) ? std::move(approximation) : nullptr;
+}
+
+// On failure the old file is untouched.
+bool replaceKernelFile(const std::string& path, const BODY& body, int majorVersion) {
+    const std::string target = nativePath(path);
+    const std::string partial = target + ".partial";
+    std::error_code error;
+    if (Kernel::saveSatFile(Pl::ToIString(partial), &body, majorVersion)) {
+        std::filesystem::rename(partial, target, error);
+        if (!error) return true;
+    }
+    removeFile(partial);
+    return false;
+}
+
+}  // namespace
+
+bool Writer::save() {
+    dropGeometriesWithoutFile();
+    bool hasAllKernelFiles = true;
+    for (const auto& geometry : project_.projectBase().getGeometry()) {
+        const auto registered = bodiesToWrite_.find(geometry->id().text());
+        if (registered != bodiesToWrite_.end() && !saveKernelFile(*geometry, *registered->second))
+            hasAllKernelFiles = false;
+    }
+
+    VandoralMessages messages;
+    const bool saved = saveProject(project_.projectBase(), outputPath(), messages, StorageMode::OneFile);
+    const std::string report = "Messages: " + messages.toText(true, true, true, false);
+    if (saved) {
+        logInformation("Vandoral Data Model saved successfully. " + report);
+    } else {
+        logError("*VANDORAL* Ap::Vdm::Writer cannot save project: " + outputPath() + ". " + report);
+    }
+    return saved && hasAllKernelFiles;
+}
+
+void Writer::dropGeometriesWithoutFile() {
+    auto& geometries = project_.projectBase().getGeometry();
+    for (std::size_t i = 0; i < geometries.size();) {
+        if (hasKernelFile(geometries[i]) || !geometries.removeAt(i)) ++i;
+    }
+    for (auto& [path, exported] : exportedBodies_) {
+        exported.second = geometryIndexOf(geometryIds_.at(exported.first.get())).value_or(kNoGeometry);
+    }
+}
+
+bool Writer::saveKernelFile(Geometry& geometry, const BODY& body) {
+    ExternalFile& file = geometry.getExternalGeometry();
+    // The source of a geometry that was loaded from another folder lies there, and is not this writer's to change.
+    const bool isInOutputFolder = isSameFile(splitPath(file.sourcePath()).folder, outputPath());
+    const std::string path = isInOutputFolder ? file.sourcePath() : kernelFiles_.at(geometry.id().text());
+
+    Kernel::OwnedBody approximation;
+    if (gkmVersion_ == EGkmVersion::Oldest) {
+        approximation = approximationOf(body);
+        if (!approximation) logError("*SIM* approxBody failed " + path);
+    }
+    if (replaceKernelFile(path, approximation ? *approximation : body, gkmMajorVersion(gkmVersion_))) {
+        file.setSourcePath(path);
+        return true;
+    }
+    logError("*SIM* saveSatFile failed " + path);
+
+    // The empty file that `writeModel` left must not be copied over the one that an earlier export has saved.
+    const std::string savedCopy = outputPath(file.dataFileName());
+    if (!hasContents(file.sourcePath()) && hasContents(savedCopy)) file.setSourcePath(savedCopy);
+    return false;
+}
+
+}  // namespace Ap::Vdm

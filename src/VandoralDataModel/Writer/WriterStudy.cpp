@@ -1,0 +1,130 @@
+#include <VandoralDataModel/Writer/WriterStudy.h>
+
+#include <VandoralDataModel/Utility/ApplicationDataUtils.h>
+#include <VandoralDataModel/Utility/ProjectUtils.h>
+#include <host/Base/AppLog.h>
+#include <host/Base/Uuid.h>
+
+#include <stdexcept>
+#include <utility>
+
+namespace Ap::Vdm {
+
+using namespace VandoralDataModel;
+
+WriterStudy::WriterStudy(WriterProject& project, std::shared_ptr<ProblemDefinitionStudyBase> study)
+    : project_(&project),
+      study_(std::move(study)),
+      isInProject_(project.lifelineOf(projectBase().getProblemDefinitionStudies(), *study_)) {}
+
+WriterStudy::WriterStudy(WriterStudy&& source) noexcept : project_(source.project_) { *this = std::move(source); }
+
+WriterStudy& WriterStudy::operator=(WriterStudy&& source) noexcept {
+    project_ = source.project_;
+    study_ = source.study_;
+    isInProject_ = source.isInProject_;
+    parents_ = std::exchange(source.parents_, {});
+    loadCaseIds_ = std::exchange(source.loadCaseIds_, {});
+    materialsByKey_ = std::exchange(source.materialsByKey_, {});
+    index_ = std::exchange(source.index_, {});
+    return *this;
+}
+
+WriterStudy WriterStudy::make(WriterProject& project, EType type) {
+    if (ProjectUtils::makeStudy(project.projectBase(), SimulationType(static_cast<std::uint32_t>(type))) == nullptr) {
+        throw std::logic_error("A study cannot be added to a project that is only partly loaded.");
+    }
+    return {project, project.projectBase().getProblemDefinitionStudies().elements.back()};
+}
+
+std::shared_ptr<WriterStudy> WriterStudy::make_shared(WriterProject& project, EType type) {
+    return std::make_shared<WriterStudy>(make(project, type));
+}
+
+std::optional<WriterStudy> WriterStudy::findExisting(WriterProject& project, const std::string& id) {
+    const auto& studies = project.projectBase().getProblemDefinitionStudies();
+    const std::int64_t index = studies.indexOf(id);
+    if (index < 0) return std::nullopt;
+    return WriterStudy(project, studies.elements[static_cast<std::size_t>(index)]);
+}
+
+void WriterStudy::remove(WriterProject& project, const std::string& id) {
+    auto& studies = project.projectBase().getProblemDefinitionStudies();
+    if (const std::int64_t index = studies.indexOf(id); index >= 0) studies.removeAt(static_cast<std::size_t>(index));
+}
+
+void WriterStudy::clear() {
+    ProjectUtils::resetStudy(*study_);
+    loadCaseIds_.clear();
+    materialsByKey_.clear();
+    index_ = {};
+}
+
+WriterStudy::EType WriterStudy::type() const { return static_cast<EType>(SimulationType(study_->getType()).value()); }
+
+bool WriterStudy::hasMaterials() const { return !generativeShapeSetup().getMaterials().empty(); }
+
+void WriterStudy::initialShapeVolume(double volume) {
+    generativeStudy().getStudyOptimizationData().setInitialShapeVolume(volume);
+}
+
+void WriterStudy::popParent() {
+    if (!parents_.empty()) parents_.pop_back();
+}
+
+void WriterStudy::mapLoadCase(std::uint64_t loadCaseNumber, const LoadCase* loadCase) {
+    // Only the id is kept, since the load case may leave the study before this builder is done.
+    if (loadCase != nullptr) loadCaseIds_.try_emplace(loadCaseNumber, loadCase->id());
+}
+
+VandoralUniqueId WriterStudy::currentLoadCaseId() const {
+    constexpr const char* kFunction = "Ap::Vdm::WriterStudy::currentLoadCaseId";
+    if (parents_.empty()) {
+        Pl::bugAlertInternal(L"Load case map is empty!", kFunction, __FILE__, __LINE__);
+        return VandoralUniqueId::Undefined();
+    }
+    const auto found = loadCaseIds_.find(parents_.back());
+    if (found == loadCaseIds_.end()) {
+        Pl::bugAlertInternal(R"(false && _DNGI("Load case not found"))", kFunction, __FILE__, __LINE__);
+        return VandoralUniqueId::Undefined();
+    }
+    return found->second;
+}
+
+std::shared_ptr<ObjectHandle> WriterStudy::makeAnnotation(const std::string& name, const Pl::JSONNode& json) {
+    if (!isInProject_()) return nullptr;
+    return project_->annotate(ApplicationDataUtils::getOrCreateStudyApplicationData(projectBase(), *study_, true), name,
+                              json);
+}
+
+std::shared_ptr<ObjectHandle> WriterStudy::makeAnnotation(const ClientDataAnnotation& annotation) {
+    return makeAnnotation(Pl::HStringfromUuid(annotation.typeUuid()), annotation.jsonNode());
+}
+
+bool WriterStudy::getAnnotation(const std::string& name, Pl::JSONNode& json) const {
+    return WriterProject::readAnnotation(
+        ApplicationDataUtils::getOrCreateStudyApplicationData(projectBase(), *study_, false), name, json);
+}
+
+bool WriterStudy::getAnnotation(const std::string& name, ClientDataAnnotation& annotation) const {
+    return getAnnotation(name, annotation.jsonNode());
+}
+
+void WriterStudy::addCustomExternalDataItem(const std::string& /*label*/, const Pl::JSONNode& json,
+                                            const std::string& entryName) {
+    externalData(entryName, json.stringify(false));
+}
+
+VandoralObjectsArray<LoadBase>& WriterStudy::loads() const { return ProjectUtils::getLoads(*study_); }
+
+VandoralObjectsArray<ConstraintBase>& WriterStudy::constraints() const { return ProjectUtils::getConstraints(*study_); }
+
+VandoralObjectsArray<Material>& WriterStudy::materials() const { return ProjectUtils::getMaterials(*study_); }
+
+ProblemDefinitionStudy& WriterStudy::generativeStudy() const { return ProjectUtils::GenerativeDesign::study(*study_); }
+
+ShapeGenerationSetup& WriterStudy::generativeShapeSetup() const { return generativeStudy().getShapeGenerationSetup(); }
+
+ProblemDefinitionStudyBase& _vdm_internal_cast(WriterStudy& builder) { return *builder.study_; }
+
+}  // namespace Ap::Vdm
