@@ -37,7 +37,7 @@ JSONRef viewOf(const Json::Value& value) { return JSONRef(const_cast<Json::Value
 
 }  // namespace
 
-JSONRef JSONRef::operator[](std::string_view key) {
+JSONRef JSONRef::operator[](std::string_view key) const {
     if (value_ == nullptr || !(value_->isObject() || value_->isNull())) return JSONRef();
     return JSONRef(value_->demand(key.data(), key.data() + key.size()));
 }

@@ -35,7 +35,7 @@ public:
     JSONRef(const JSONRef&) = default;
 
     /// The member `key`, created as null when it is absent.
-    JSONRef operator[](std::string_view key);
+    JSONRef operator[](std::string_view key) const;
     JSONRef operator[](std::size_t index) const;
 
     /// The member `key`, without creating it.

@@ -13,3 +13,10 @@ run(${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR} -B ${SCRATCH}/build -G ${GENER
     -DCMAKE_DISABLE_FIND_PACKAGE_Boost=ON -DCMAKE_DISABLE_FIND_PACKAGE_OpenCASCADE=ON)
 run(${CMAKE_COMMAND} --build ${SCRATCH}/build)
 run(${SCRATCH}/build/Consumer)
+
+if(WITH_ADDIN)
+    run(${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR}/AddIn -B ${SCRATCH}/addin -G ${GENERATOR}
+        -DCMAKE_CXX_COMPILER=${COMPILER} -DCMAKE_PREFIX_PATH=${SCRATCH}/prefix)
+    run(${CMAKE_COMMAND} --build ${SCRATCH}/addin)
+    run(${CMAKE_COMMAND} -E chdir ${SCRATCH} ${SCRATCH}/addin/Exporter)
+endif()

@@ -9,8 +9,10 @@ namespace Ap::Vdm {
 /// How the host names the body, face, edge or vertex that an object of a study acts on.
 class ModelRef {
 public:
+    explicit ModelRef(const Pl::ObjectPath& path) : path_(path) {}
+
     /// `location` picks a point on a face by its two surface parameters.
-    explicit ModelRef(const Pl::ObjectPath& path, const std::optional<VxGePoint2d>& location = std::nullopt)
+    ModelRef(const Pl::ObjectPath& path, const std::optional<VxGePoint2d>& location)
         : path_(path), location_(location) {}
 
     const Pl::ObjectPath& objectPath() const { return path_; }

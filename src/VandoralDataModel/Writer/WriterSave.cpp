@@ -41,6 +41,8 @@ bool replaceKernelFile(const std::string& path, const BODY& body, int majorVersi
     const std::string partial = target + ".partial";
     std::error_code error;
     if (Kernel::saveSatFile(Pl::ToIString(partial), &body, majorVersion)) {
+        // Renaming over a file makes the system flush the new one, which an empty file is not worth.
+        if (std::filesystem::file_size(target, error) == 0) removeFile(target);
         std::filesystem::rename(partial, target, error);
         if (!error) return true;
     }
@@ -84,7 +86,8 @@ bool Writer::saveKernelFile(Geometry& geometry, const BODY& body) {
     ExternalFile& file = geometry.getExternalGeometry();
     // The source of a geometry that was loaded from another folder lies there, and is not this writer's to change.
     const bool isInOutputFolder = isSameFile(splitPath(file.sourcePath()).folder, outputPath());
-    const std::string path = isInOutputFolder ? file.sourcePath() : kernelFiles_.at(geometry.id().text());
+    const std::string& ownFile = kernelFiles_.at(geometry.id().text());
+    const std::string path = isInOutputFolder ? file.sourcePath() : ownFile;
 
     Kernel::OwnedBody approximation;
     if (gkmVersion_ == EGkmVersion::Oldest) {
@@ -93,7 +96,9 @@ bool Writer::saveKernelFile(Geometry& geometry, const BODY& body) {
     }
     if (replaceKernelFile(path, approximation ? *approximation : body, gkmMajorVersion(gkmVersion_))) {
         file.setSourcePath(path);
-        return true;
+        // Once saved, a geometry's source is the project's copy. But the next export reloads the writer's own file,
+        // and would lose every tag that only the copy had.
+        if (!pathExists(ownFile) || copyFile(path, ownFile)) return true;
     }
     logError("*SIM* saveSatFile failed " + path);
 

@@ -1,0 +1,368 @@
+#include <Support/Assembly.h>
+
+#include <filesystem>
+#include <map>
+
+namespace {
+
+using namespace Ap::Vdm;
+using namespace Pl::GKMInterface;
+using Pl::Shape;
+using Support::IsAt;
+using Support::listed;
+using Support::readKernelFile;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::SizeIs;
+using testing::StartsWith;
+using Numbering = Writer::EPidNumberingMethod;
+namespace fs = std::filesystem;
+
+int pidOf(const ENTITY* entity) {
+    int number = -1;
+    getPidIndex(entity, number);
+    return number;
+}
+
+struct Export : Support::AssemblyTest {
+    Pl::JSONNode mappingAnnotation() const {
+        Pl::JSONNode mapping;
+        EXPECT_TRUE(writer->project().getAnnotation("MappingData", mapping));
+        return mapping;
+    }
+
+    Pl::ObjectPath pathOfEntry(Pl::JSONRef entry) const {
+        const std::string text = Pl::Base64::fromBase64(entry["refKey"].asHString());
+        Pl::ObjectPath path;
+        EXPECT_TRUE(PathUtils::getObjectPathFromPathText(design.segment(), text, path)) << text;
+        return path;
+    }
+
+    std::map<std::string, std::string> contentsOf(const std::string& subfolder) const {
+        std::map<std::string, std::string> contents;
+        for (const std::string& name : folder.names(subfolder)) contents[name] = folder.read(subfolder + "/" + name);
+        return contents;
+    }
+
+    std::vector<std::string> internalNames() const {
+        std::vector<std::string> names;
+        for (const BodyInfo& info : writer->bodiesInfo()) names.push_back(info.internalName());
+        return names;
+    }
+};
+
+// Points that tell an entity from all others of its body, in the body's own space.
+std::vector<VxGePoint3d> landmarksOf(const Pl::ObjectPath& path) {
+    const SafeEntityPtr entity = GeometryUtils::entityFromPath(path);
+    const EDGE* edge = entity.ptrAsEdge();
+    if (path.leafClientType() == Pl::ClientType::StartVertex) return {getPosFromVertex(getEdgeStartVertex(edge))};
+    if (path.leafClientType() == Pl::ClientType::EndVertex) return {getPosFromVertex(getEdgeEndVertex(edge))};
+    std::vector<EDGE*> edges = {entity.ptrAsEdge()};
+    if (edge == nullptr) getEdgesFromFace(entity.ptrAsFace(), edges);
+    std::vector<VxGePoint3d> points;
+    for (const EDGE* each : edges) {
+        points.push_back(getPosFromVertex(getEdgeStartVertex(each)));
+        points.push_back(getPosFromVertex(getEdgeEndVertex(each)));
+    }
+    return points;
+}
+
+struct ExportUnder : Export, testing::WithParamInterface<Numbering> {
+    template <class Kind>
+    void expectEntriesToMatch(Pl::JSONRef entries, const std::vector<Kind*>& inFile, const Pl::ObjectPath& body) {
+        ASSERT_EQ(entries.size(), inFile.size());
+        for (Pl::JSONRef entry : entries) {
+            const Kind* entity = inFile.at(entry["geometryComponentId"].value().asUInt());
+            EXPECT_EQ(pidOf(entity), entry["gkmId"].value().asInt());
+            const Pl::ObjectPath path = pathOfEntry(entry);
+            EXPECT_EQ(path.qualified(Pl::ClientType::Body), body);
+            const std::vector<VxGePoint3d> landmarks = landmarksOf(path);
+            EXPECT_THAT(landmarks, testing::Not(IsEmpty()));
+            for (VxGePoint3d point : landmarks) {
+                EXPECT_LT(distanceToEntity(entity, point.transformBy(Pl::Comp::OccurrencePath(body).transform())),
+                          1e-6);
+            }
+        }
+    }
+};
+
+TEST_P(ExportUnder, EveryKeyOfTheMappingLeadsFromTheKernelFileBackToTheHost) {
+    writer->pidNumberingMethod(GetParam());
+    writer->writeMappingData(true);
+    ASSERT_TRUE(describeModel() && writer->save());
+    EXPECT_THAT(log.information, ElementsAre(StartsWith("Vandoral Data Model saved successfully. Messages: ")));
+    EXPECT_THAT(log.errors, IsEmpty());
+    EXPECT_THAT(log.alerts, IsEmpty());
+
+    writer = makeWriter(folder / "other");
+    ASSERT_TRUE(writer->project().load(folder / "out"));
+    const auto& geometries = writer->project().projectBase().getGeometry();
+    Pl::JSONNode mapping = mappingAnnotation();
+    ASSERT_EQ(geometries.size(), 4);
+    ASSERT_EQ(mapping["bodies"].size(), 4);
+
+    // A plate has 1 + 7 + 15 + 10 entities, a cube 1 + 6 + 12 + 8.
+    const bool shared = GetParam() == Numbering::Shared;
+    const std::tuple<Pl::ObjectPath, const char*, const char*, int> expected[] = {
+        {leftPlate, "Top > Left > Plätte", "solid", shared ? 5000 : 0},
+        {rightPlate, "Top > Right > Plätte", "solid", shared ? 5033 : 1},
+        {cube, "Replaced > Plätte", "solid", shared ? 5066 : 2},
+        {skin, "Lid > Skin", "thinShell", shared ? 5093 : 3}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const auto& [path, name, type, number] = expected[i];
+        Pl::JSONRef entry = mapping["bodies"][i]["body"];
+        EXPECT_EQ(pathOfEntry(entry), path);
+        EXPECT_EQ(entry["bodyType"].asHString(), type);
+        EXPECT_EQ(entry["gkmId"].value().asInt(), number);
+        EXPECT_EQ(entry["faces"][0]["gkmId"].value().asInt(), shared ? number + 1 : 0);
+        EXPECT_EQ(entry["vandoralId"].asHString(), geometries[i].id().text());
+        EXPECT_EQ(geometries[i].getName(), name);
+
+        const OwnedBody inFile =
+            readKernelFile(VandoralDataModel::nativePath(geometries[i].getExternalGeometry().sourcePath()));
+        ASSERT_EQ(pidOf(inFile.get()), number);
+        expectEntriesToMatch(entry["faces"], listed(getFacesFromBody, inFile.get()), path);
+        expectEntriesToMatch(entry["edges"], listed(getEdgesFromBody, inFile.get()), path);
+        expectEntriesToMatch(entry["vertices"], listed(getVerticesFromBody, inFile.get()), path);
+    }
+    EXPECT_EQ(geometries[0].getDescription(), R"({"bodyName":"Plätte","componentNames":["Top","Left"]})");
+}
+
+INSTANTIATE_TEST_SUITE_P(Numbering, ExportUnder, testing::Values(Numbering::Shared, Numbering::PerKind));
+
+TEST_F(Export, TheSameDesignBuiltAgainExportsTheSame) {
+    const auto exportInto = [&](const std::string& name, const Pl::Design& source) {
+        writer = makeWriter(folder / name);
+        writer->writeMappingData(true);
+        writer->mappingDataLocation(Writer::EMappingDataLocation::File);
+        writer->addModel(source.root(), false);
+        EXPECT_TRUE(writer->writeModel() && writer->save());
+    };
+    const auto differences = [&](const std::string& name) {
+        Pl::Status status;
+        VandoralDataUtils::compareVandoralFolders(
+            nullptr, Pl::ToIString(folder / "first"), Pl::ToIString(folder / name),
+            VandoralDataUtils::standardVandoralCompareJsonIgnorePaths({}), status);
+        return status.errors();
+    };
+    Support::Assembly again;
+    exportInto("first", design);
+    exportInto("second", again.design);
+    EXPECT_THAT(differences("second"), IsEmpty());
+    EXPECT_EQ(folder.names("first"), folder.names("second"));
+
+    again.design.suppress({again.lid});
+    exportInto("third", again.design);
+    EXPECT_THAT(differences("third"), testing::Contains(L"Error: Files Different - 'project.json'"));
+}
+
+TEST_F(Export, OverridesCanBeIgnored) {
+    writer->addModel(design.root(), true);
+    EXPECT_THAT(internalNames(),
+                ElementsAre("Top/Left|Body_1", "Top/Right|Body_1", "Replaced|Body_1", "Hidden|Body_1", "Lid|Body_1"));
+    EXPECT_THAT(writer->bodiesInfo()[2].facesMap(), SizeIs(7));
+}
+
+TEST_F(Export, ABodyThatCannotBeExportedTakesNoIndex) {
+    const auto& sheet = design.addBody(cover, L"Sheet", Shape::sheet({0, 0, 0}, {1, 0, 0}, {0, 1, 0}));
+    design.addBody(cover, L"Nothing", Shape());
+    design.addBody(cover, L"Halves", Support::drilledPlate().cut(Shape::box({6, -1, -1}, {7, 7, 2})));
+    writer->addModel(design.root(), false);
+
+    EXPECT_THAT(
+        log.errors,
+        ElementsAre("*SIM* non-solid body wasn't a shell body. BodyType=2 , numFaces=1 , numEdges=4, entityID=" +
+                    std::to_string(sheet.id()) + ", isClosed=0, has2SidedFaces=1"));
+    const std::vector<BodyInfo>& bodies = writer->bodiesInfo();
+    ASSERT_THAT(bodies, SizeIs(5));
+    EXPECT_EQ(bodies[0].userName(), L"Top/Left");
+    EXPECT_EQ(bodies[4].userName(), L"Lid|Body_2");
+    EXPECT_EQ(bodies[4].numLumps(), 2);
+    EXPECT_EQ(bodies[3].shellThickness(), 0.002);
+    EXPECT_EQ(bodies[3].getOffsetShellDefinitions(), (BodyInfo::OffsetShellDefinitions{{0.002, {5094}}}));
+
+    std::string name;
+    findGenericNameAttribute(writer->gkmBodies()[4].get(), "ATTRIB_XACIS_NAME", name);
+    EXPECT_EQ(name, "Lid|Body_2");
+}
+
+TEST_F(Export, ChosenBodiesAreNamedByTheirPlaceInTheComponent) {
+    auto& second = design.addBody(cover, L"Second", Shape::box({0, 0, 0}, {1, 1, 1}));
+    auto& loose = design.addBody(*design.root(), L"Loose", Shape::box({0, 0, 0}, {1, 1, 1}));
+    std::vector<Pl::ObjectPath> paths = {faceNear(design.pathOf({lid}, second), {}),
+                                         design.pathOf({top}),
+                                         {},
+                                         design.pathOf({hidden}, plateBody),
+                                         cube,
+                                         design.pathOf({}, loose)};
+    writer->addBody(design.root(), paths);
+    ASSERT_TRUE(writer->writeModel());
+
+    EXPECT_THAT(internalNames(), ElementsAre("Lid|Body_2", "Hidden|Body_1", "Replaced|Body_1", "Assembly|Body_1"));
+    EXPECT_EQ(paths[0], design.pathOf({lid}, second));
+    EXPECT_EQ(paths[1].leafClientType(), Pl::ClientType::Body);
+    EXPECT_EQ(geometryOf(paths[5]).getName(), "Loose");
+    EXPECT_FALSE(writer->lookupVandoralBody(skin).isValid());
+}
+
+TEST_F(Export, AnUnknownNumberingMethodNumbersNothing) {
+    writer->pidNumberingMethod(Numbering{2});
+    writer->addModel(design.root(), false);
+    EXPECT_EQ(pidOf(writer->gkmBodies()[0].get()), -1);
+    EXPECT_THAT(writer->bodiesInfo()[0].facesMap(), ElementsAre(testing::Key(0)));
+}
+
+TEST_F(Export, OnlyGenerativeProjectsKnowTheirCylinders) {
+    const Pl::ObjectPath hole = faceNear(rightPlate, {23, 2, 5.5});
+    ASSERT_TRUE(describeModel());
+    EXPECT_FALSE(writer->lookupVandoralBody(hole).vandoralBody()->isFaceCylinder(hole));
+
+    writer = makeWriter(folder / "generative", true);
+    ASSERT_TRUE(describeModel());
+    const Body& body = *writer->lookupVandoralBody(hole).vandoralBody();
+    double start[3];
+    double end[3];
+    double radius = 0;
+    ASSERT_TRUE(body.faceCylinderInfo(hole, start, end, radius));
+    EXPECT_THAT(VxGePoint3d(start[0], start[1], start[2]), IsAt(0.23, 0.02, 0.05));
+    EXPECT_THAT(VxGePoint3d(end[0], end[1], end[2]), IsAt(0.23, 0.02, 0.06));
+    EXPECT_EQ(radius, 0.005);
+    EXPECT_FALSE(body.faceCylinderInfo(faceNear(rightPlate, {28, 3, 9}), start, end, radius));
+}
+
+TEST_F(Export, OrdinalsAreRanksAmongAllNumbers) {
+    const auto face = [&](int id) { return cube.qualified(Pl::ClientType::Face, id); };
+    BodyInfoBuilder builder;
+    builder.withObjectPath(cube).withFacesMap({{12, face(1)}, {7, face(2)}, {20, face(2)}, {30, face(3)}});
+    const BodyInfo info(std::move(builder));
+    EXPECT_TRUE(info.containsGeometry(face(3)));
+    EXPECT_FALSE(info.containsGeometry(cube));
+
+    Body body;
+    EXPECT_FALSE(body.build(nullptr, info, SolverUnits::getSolverUnitForLength(), true));
+    ASSERT_TRUE(body.build(plateBody.gkmBody(), info, SolverUnits::getSolverUnitForLength(), true));
+    EXPECT_EQ(body.lookupFaceID(face(2), Body::PID), 7);
+    EXPECT_EQ(body.lookupFaceID(face(1), Body::ORDINAL), 1);
+    EXPECT_EQ(body.lookupFaceID(face(3), Body::ORDINAL), 3);
+    EXPECT_EQ(body.lookupEdgeID(face(1), Body::PID), -1);
+}
+
+TEST_F(Export, TheOldestReleaseGetsApproximatedBodiesInSatFiles) {
+    writer->gkmVersion(Writer::EGkmVersion::Oldest);
+    ASSERT_TRUE(describeModel());
+    EXPECT_EQ(fs::file_size(kernelFileOf(leftPlate)), 0);
+    ASSERT_TRUE(writer->save() && writer->save());
+
+    EXPECT_THAT(kernelFileOf(leftPlate), testing::EndsWith(".file.sat"));
+    EXPECT_THAT(*VandoralDataModel::readFile(kernelFileOf(leftPlate)), HasSubstr("\nversion 7 "));
+    const OwnedBody inFile = readKernelFile(kernelFileOf(leftPlate));
+    EXPECT_THAT(listed(getFacesFromBody, inFile.get()), testing::Each(testing::Not(testing::Truly(isFaceCylindrical))));
+    EXPECT_THAT(log.errors, IsEmpty());
+}
+
+TEST_F(Export, MappingDataThatCannotBeWrittenIsAFailure) {
+    writer->writeMappingData(true);
+    writer->mappingDataLocation(Writer::EMappingDataLocation::File);
+    ASSERT_TRUE(writer->writeModel());
+    EXPECT_EQ(Pl::JSONNode(folder.read("out/modelMapping.json")).stringify(false), R"({"bodies":{}})");
+
+    fs::remove(folder / "out/modelMapping.json");
+    folder.write("out/modelMapping.json/in the way", "");
+    EXPECT_FALSE(describeModel());
+    EXPECT_THAT(log.errors, ElementsAre(HasSubstr("modelMapping.json")));
+}
+
+TEST_F(Export, LookupsStayRightWhenGeometriesAreDropped) {
+    // Enough of them for the lookups to go through an index.
+    std::vector<Pl::ObjectPath> pins;
+    for (int i = 0; i < 20; ++i) pins.push_back(design.addPart(std::to_wstring(i), Shape::cylinder({}, {0, 0, 1}, 1)));
+    ASSERT_TRUE(describeModel());
+    fs::remove(kernelFileOf(leftPlate));
+    fs::remove(kernelFileOf(rightPlate));
+    fs::rename(kernelFileOf(skin), fs::path(kernelFileOf(skin)).replace_extension(".file.gkt"));
+    ASSERT_TRUE(writer->save());
+
+    EXPECT_EQ(writer->project().projectBase().getGeometry().size(), 22);
+    EXPECT_FALSE(writer->lookupVandoralBody(rightPlate).isValid());
+    EXPECT_EQ(geometryOf(faceNear(skin, {})).getName(), "Lid > Skin");
+    EXPECT_EQ(geometryOf(pins.back()).getName(), "19 > Body");
+    EXPECT_EQ(writer->vandoralBodies().at(cube).second, 0);
+
+    writer->project().clear();
+    EXPECT_FALSE(writer->lookupVandoralBody(cube).isValid());
+}
+
+TEST_F(Export, AKernelFileThatCannotBeWrittenKeepsItsOldContents) {
+    ASSERT_TRUE(describeModel() && writer->save());
+    const std::string saved = kernelFileOf(cube);
+
+    for (const bool byNewWriter : {false, true}) {
+        if (byNewWriter) {
+            writer = makeWriter(folder / "out");
+            ASSERT_TRUE(describeModel());
+        }
+        const std::string file = kernelFileOf(cube);
+        fs::create_directory(file + ".partial");
+        writer->project().name(file);
+        log.errors.clear();
+
+        EXPECT_FALSE(writer->save());
+        EXPECT_THAT(log.errors, ElementsAre(StartsWith("*SIM* saveSatFile failed ")));
+        EXPECT_TRUE(readKernelFile(saved));
+        EXPECT_THAT(folder.read("out/project.json"), HasSubstr(file));
+    }
+}
+
+TEST_F(Export, AReloadedProjectKeepsItsGeometriesAndTheTagsOfEveryExport) {
+    const auto tagAndSave = [&](const std::string& tag) {
+        VandoralDataUtils::writeGkmVandoralAttribute(writer->gktsForWriting().at(geometryOf(cube).id().text()), tag);
+        return writer->save();
+    };
+    ASSERT_TRUE(describeModel());
+    geometryOf(cube).setName("Renamed");
+    const std::string damaged = kernelFileOf(skin);
+    ASSERT_TRUE(tagAndSave("first"));
+    fs::resize_file(damaged, 100);
+
+    for (const char* tag : {"second", "third"}) {
+        writer = makeWriter(folder / "out");
+        ASSERT_TRUE(writer->project().load(folder / "out") && describeModel() && tagAndSave(tag));
+    }
+    EXPECT_EQ(writer->project().projectBase().getGeometry().size(), 4);
+    EXPECT_EQ(geometryOf(cube).getName(), "Renamed");
+    std::vector<std::string> tags;
+    VandoralDataUtils::readGkmVandoralAttributes(readKernelFile(kernelFileOf(cube)).get(), tags);
+    EXPECT_THAT(tags, ElementsAre("first", "second", "third"));
+    EXPECT_THAT(log.errors, ElementsAre("Vandoral GKT reload error: file=" + damaged));
+    EXPECT_TRUE(readKernelFile(kernelFileOf(skin)));
+}
+
+TEST_F(Export, TheFolderThatAProjectWasLoadedFromIsNeverChanged) {
+    ASSERT_TRUE(describeModel() && writer->save());
+    const auto before = contentsOf("out");
+
+    writer = makeWriter(folder / "other");
+    writer->pidNumberingMethod(Numbering::PerKind);
+    ASSERT_TRUE(writer->project().load(folder / "out") && describeModel());
+    writer->project().projectBase().getGeometry().removeAt(0);
+    ASSERT_TRUE(writer->save() && writer->save());
+
+    EXPECT_EQ(contentsOf("out"), before);
+    EXPECT_THAT(kernelFileOf(cube), StartsWith(folder / "other"));
+    EXPECT_EQ(pidOf(readKernelFile(kernelFileOf(cube)).get()), 2);
+}
+
+TEST_F(Export, TheOutputFolderIsMadeAndRemovedOnRequest) {
+    folder.write("out/inner/file", "");
+    EXPECT_TRUE(writer->createOutputDirecory() && writer->cleanOutputDirecory() && writer->cleanOutputDirecory());
+    EXPECT_FALSE(folder.has("out"));
+
+    Writer nowhere("", WriterProject::EType::Simulation, WriterStudy::EType::Modal);
+    EXPECT_FALSE(nowhere.createOutputDirecory());
+    EXPECT_FALSE(nowhere.save());
+    EXPECT_THAT(log.errors, ElementsAre("Error creating output folder.",
+                                        StartsWith("*VANDORAL* Ap::Vdm::Writer cannot save project: . Messages: ")));
+}
+
+}  // namespace
