@@ -5,9 +5,34 @@
 
 #include <VandoralDataModel/AddIn.h>
 #include <host/Design/Design.h>
+#include <host/Materials/MaterialLibrary.h>
 
 using namespace Ap::Vdm;
 using Pl::Shape;
+
+// What the solver is to find, and how that may be made.
+static void defineGoals(WriterStudy& study) {
+    check(study.addOptimizationObjectiveMinimizeMass(/*safetyFactor=*/2), "add the objective");
+    check(study.addOptimizationObjectiveGlobalDisplacementConstraint(/*limitX=*/false, /*limitY=*/false,
+                                                                     /*limitZ=*/true, 0, 0, /*maximumZ=*/0.1 * mm),
+          "limit the displacement");
+
+    // The material is that of the new shape, so it goes on no body.
+    using Method = StudyManufacturingMethods;
+    const auto steel = study.addMaterialWithMethods(Pl::CorvelManager::get().material(L"Steel"),
+                                                    {Method::Milling, Method::Additive}, {}, describeSteel);
+    check(steel, "add the material");
+    check(study.addMaterialVariation(steel), "have the material tried");
+
+    check(study.addProcessConditionMilling(EMillingType::ThreeAxis, /*plusX=*/false, /*plusY=*/true, /*plusZ=*/true,
+                                           /*minusX=*/false, /*minusY=*/true, /*minusZ=*/false,
+                                           /*toolDiameter=*/6 * mm, /*headDiameter=*/40 * mm, /*toolLength=*/50 * mm,
+                                           /*minimumThickness=*/2 * mm),
+          "allow milling");
+    check(study.addProcessConditionAdditive(/*maximumOverhangAngle=*/45 * degree, /*minimumWallThickness=*/3 * mm,
+                                            VxGeVector3d::kZAxis),
+          "allow additive manufacturing");
+}
 
 int main() {
     const std::string folder = "out/bracket";
@@ -39,6 +64,23 @@ int main() {
     for (const Pl::ObjectPath& body : {base, shaft, frontLug, backLug}) {
         check(writer.lookupVandoralBody(body).isValid(), "export every body");
     }
+
+    // The bracket grows between the base and the lugs, and stays away from the shaft.
+    WriterStudy& study = writer.study();
+    study.name("Lightest bracket");
+    check(study.addTarget({picked(base), picked(frontLug), picked(backLug)}, EGeometryType::KeepIn), "keep the parts");
+    check(study.addTarget({picked(shaft)}, EGeometryType::KeepOut), "avoid the shaft");
+    check(study.addObstacleOffset(0.5 * mm, {picked(shaft)}), "leave a clearance");
+
+    const Pl::ObjectPath frontHole = Pl::faceNear(frontLug, {40 * mm, 5 * mm, 54 * mm});
+    const Pl::ObjectPath backHole = Pl::faceNear(backLug, {40 * mm, 55 * mm, 54 * mm});
+    beginLoadCase(study, 1, "Shaft load");
+    clamp(study, "Floor", Pl::faceNear(base, {40 * mm, 30 * mm, 0}));
+    check(study.addBearingLoad("Shaft", {0, 0, -2000 * newton}, false, {picked(frontHole), picked(backHole)}),
+          "add the bearing load");
+    study.popParent();
+
+    defineGoals(study);
 
     check(writer.save(), "save the project");
     showFolder(folder);

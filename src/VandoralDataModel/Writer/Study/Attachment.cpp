@@ -2,7 +2,7 @@
 
 #include <VandoralDataModel/Utility/Log.h>
 #include <VandoralDataModel/Utility/VandoralDataUtils.h>
-#include <VandoralDataModel/Writer/SolverUnits.h>
+#include <VandoralDataModel/Writer/Study/Conversions.h>
 #include <VandoralDataModel/Writer/Study/GeometryReferences.h>
 #include <VandoralDataModel/Writer/Writer.h>
 
@@ -22,15 +22,7 @@ void setCoordinates(Point3d& point, const std::array<double, 3>& coordinates) {
 }
 
 // In the space of the host's own body, not of the assembly.
-Point3d pointFromVertex(const VERTEX* vertex) {
-    const auto inMetres = [](double length) {
-        return SolverUnits::convertDbValueToValueInGivenUnits(length, SolverUnits::getSolverUnitForLength());
-    };
-    const VxGePoint3d position = Kernel::getPosFromVertex(vertex);
-    Point3d point;
-    setCoordinates(point, {inMetres(position.x), inMetres(position.y), inMetres(position.z)});
-    return point;
-}
+Point3d pointFromVertex(const VERTEX* vertex) { return inMetres(Kernel::getPosFromVertex(vertex)); }
 
 AttributeGeometryAssignment* recordFor(const Attribute& attribute, AttributeAssignment& assignment,
                                        SequenceIndex& index) {
