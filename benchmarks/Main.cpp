@@ -1,0 +1,67 @@
+// Times the library against the bare work that it cannot do without, and prints the ratios.
+
+#include "Measurements.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace {
+
+struct Ratio {
+    const char* description;
+    const char* work;
+    const char* against;
+    double target;
+};
+
+constexpr Ratio kRatios[] = {
+    {"load, one document / JsonCpp's parse", "load/one/large", "parse/large", 1.5},
+    {"save, one document / JsonCpp's writer", "save/one/large", "write/large", 0.6},
+    {"load, one document / a tenth of the objects", "load/one/large", "load/one/small", 15},
+    {"save, one document / a tenth of the objects", "save/one/large", "save/one/small", 15},
+    {"load, separate documents / a tenth of the objects", "load/separate/large", "load/separate/small", 15},
+    {"save, separate documents / a tenth of the objects", "save/separate/large", "save/separate/small", 15},
+    {"comparison / a tenth of the objects", "compare/large", "compare/small", 15},
+    {"comparison of 10,000 objects / JsonCpp's parse of both", "compare/small", "parse-both/small", 10},
+};
+
+class FastestRuns : public benchmark::ConsoleReporter {
+public:
+    FastestRuns() : ConsoleReporter(OO_None) {}
+
+    std::map<std::string, double> milliseconds;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        if (runs.front().run_type != Run::RT_Iteration) return;
+        const Run& fastest = *std::min_element(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+            return a.GetAdjustedRealTime() < b.GetAdjustedRealTime();
+        });
+        milliseconds[fastest.run_name.function_name] = fastest.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns({fastest});
+    }
+};
+
+void printRow(const char* description, double work, double against, const char* unit, double target) {
+    std::printf("| %s | %.0f %s | %.0f %s | %.2f | %g%s |\n", description, work, unit, against, unit, work / against,
+                target, work / against > target ? ", missed" : "");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    const Benchmarks::PeakMemory memory = Benchmarks::measurePeakMemory();
+    Benchmarks::addProjectBenchmarks();
+    FastestRuns runs;
+    benchmark::RunSpecifiedBenchmarks(&runs);
+
+    std::printf("\n| Work / against | Work | Against | Ratio | At most |\n|---|---|---|---|---|\n");
+    printRow("peak memory of a load / of JsonCpp's parse", memory.load, memory.bareParse, "MB", 1.6);
+    for (const Ratio& ratio : kRatios) {
+        if (!runs.milliseconds.contains(ratio.work) || !runs.milliseconds.contains(ratio.against)) continue;
+        printRow(ratio.description, runs.milliseconds[ratio.work], runs.milliseconds[ratio.against], "ms",
+                 ratio.target);
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+namespace Benchmarks {
+
+/// How often each piece of work is timed. The fastest run counts: the others differ from it only by disturbance.
+inline constexpr int kRepetitions = 5;
+
+template <class Function>
+void add(const std::string& name, Function function) {
+    benchmark::RegisterBenchmark(name.c_str(), function)
+        ->Iterations(1)
+        ->Repetitions(kRepetitions)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+/// The time of work that failed would mean nothing.
+inline void require(bool succeeded, const char* what) {
+    if (succeeded) return;
+    std::cerr << what << " failed\n";
+    std::abort();
+}
+
+struct PeakMemory {
+    double load = 0;
+    double bareParse = 0;
+};
+
+/// In megabytes, each in a process of its own. Call it while this process is still small.
+PeakMemory measurePeakMemory();
+
+void addProjectBenchmarks();
+
+}  // namespace Benchmarks

@@ -1,0 +1,151 @@
+#include "Measurements.h"
+
+#include <DataModel/DataModel.h>
+#include <Support/ScratchFolder.h>
+
+#include <json/reader.h>
+#include <json/writer.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <algorithm>
+#include <fstream>
+#include <random>
+
+namespace Benchmarks {
+namespace {
+
+using namespace VandoralDataModel;
+using Support::ScratchFolder;
+
+// Each load is two objects: itself and its direction.
+constexpr int kLarge = 50'000;
+constexpr int kSmall = kLarge / 10;
+
+/// Two of the same size have the same contents, but other ids and another order.
+ProjectSimulation makeProject(int loadCount) {
+    ProblemDefinitionStudySimulation study;
+    auto& loads = study.getLoads().elements;
+    for (int i = 0; i < loadCount; ++i) {
+        auto load = std::make_shared<ForceLoad>();
+        load->setName("Force " + std::to_string(i));
+        load->setMagnitude(100.0 + i * 0.1);
+        load->getDirectionUnitVector().setY(0.6);
+        load->getDirectionUnitVector().setZ(-0.8);
+        loads.push_back(std::move(load));
+    }
+    static std::minstd_rand random;
+    std::shuffle(loads.begin(), loads.end(), random);
+
+    ProjectSimulation project;
+    project.getProblemDefinitionStudies().addCopy(study);
+    return project;
+}
+
+void save(ProjectSimulation& project, const ScratchFolder& folder, StorageMode mode) {
+    VandoralMessages messages;
+    require(saveProject(project, folder.path(), messages, mode), "a save");
+}
+
+void load(ProjectSimulation& project, const ScratchFolder& folder) {
+    VandoralMessages messages;
+    require(loadProjectFromPath(project, folder.path(), messages), "a load");
+}
+
+struct SavedProject : ScratchFolder {
+    explicit SavedProject(int loadCount, StorageMode mode = StorageMode::OneFile) {
+        ProjectSimulation project = makeProject(loadCount);
+        save(project, *this, mode);
+    }
+};
+
+/// The cheapest way there is: one read, and a parse straight from that memory.
+Json::Value bareParse(const ScratchFolder& folder) {
+    const std::string text = readFile(folder / "project.json").value();
+    const std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
+    Json::Value value;
+    require(reader->parse(text.data(), text.data() + text.size(), &value, nullptr), "a parse");
+    return value;
+}
+
+template <class Work>
+double peakMegabytesOf(Work work) {
+    if (fork() == 0) {
+        work();
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    require(wait3(&status, 0, &usage) > 0 && status == 0, "a measurement of memory");
+    return static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
+void addLoadAndSave(const std::string& suffix, int loadCount, StorageMode mode) {
+    add("load/" + suffix, [=](benchmark::State& state) {
+        const SavedProject folder(loadCount, mode);
+        ProjectSimulation project;
+        for ([[maybe_unused]] auto run : state) load(project, folder);
+    });
+    add("save/" + suffix, [=](benchmark::State& state) {
+        const ScratchFolder folder;
+        ProjectSimulation project = makeProject(loadCount);
+        for ([[maybe_unused]] auto run : state) save(project, folder, mode);
+    });
+}
+
+void addComparison(const std::string& size, int loadCount) {
+    add("compare/" + size, [=](benchmark::State& state) {
+        const SavedProject first(loadCount);
+        const SavedProject second(loadCount);
+        FolderComparison comparison;
+        comparison.ignoreIdentifiers = comparison.unorderedRelationshipArrays = true;
+        for ([[maybe_unused]] auto run : state) {
+            require(compareFolders(comparison, first.path(), second.path()), "a comparison");
+        }
+    });
+}
+
+void addBareWork() {
+    add("parse/large", [](benchmark::State& state) {
+        const SavedProject folder(kLarge);
+        for ([[maybe_unused]] auto run : state) bareParse(folder);
+    });
+    add("parse-both/small", [](benchmark::State& state) {
+        const SavedProject folders[] = {SavedProject(kSmall), SavedProject(kSmall)};
+        for ([[maybe_unused]] auto run : state) std::for_each(std::begin(folders), std::end(folders), bareParse);
+    });
+    add("write/large", [](benchmark::State& state) {
+        const SavedProject folder(kLarge);
+        const Json::Value value = bareParse(folder);
+        const std::unique_ptr<Json::StreamWriter> writer(Json::StreamWriterBuilder().newStreamWriter());
+        for ([[maybe_unused]] auto run : state) {
+            std::ofstream file(folder / "bare.json", std::ios::binary);
+            writer->write(value, &file);
+        }
+    });
+}
+
+}  // namespace
+
+PeakMemory measurePeakMemory() {
+    const ScratchFolder folder;
+    peakMegabytesOf([&] {
+        ProjectSimulation project = makeProject(kLarge);
+        save(project, folder, StorageMode::OneFile);
+    });
+    ProjectSimulation project;
+    return {.load = peakMegabytesOf([&] { load(project, folder); }),
+            .bareParse = peakMegabytesOf([&] { bareParse(folder); })};
+}
+
+void addProjectBenchmarks() {
+    addBareWork();
+    for (const auto& [size, loadCount] : {std::pair<std::string, int>{"small", kSmall}, {"large", kLarge}}) {
+        addLoadAndSave("one/" + size, loadCount, StorageMode::OneFile);
+        addLoadAndSave("separate/" + size, loadCount, StorageMode::SeparatedFiles);
+        addComparison(size, loadCount);
+    }
+}
+
+}  // namespace Benchmarks
