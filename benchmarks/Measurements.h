@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -18,6 +19,13 @@ void add(const std::string& name, Function function) {
         ->Repetitions(kRepetitions)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
+}
+
+/// Times `work`, which is not to pay for tidying the heap after the preparations, nor gain from the pages they left.
+template <class Work>
+void measure(benchmark::State& state, Work work) {
+    malloc_trim(0);
+    for ([[maybe_unused]] auto run : state) work();
 }
 
 /// The time of work that failed would mean nothing.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <fstream>
+#include <numeric>
 #include <random>
 
 namespace Benchmarks {
@@ -25,9 +26,14 @@ constexpr int kSmall = kLarge / 10;
 
 /// Two of the same size have the same contents, but other ids and another order.
 ProjectSimulation makeProject(int loadCount) {
+    static std::minstd_rand random;
+    std::vector<int> numbers(loadCount);
+    std::iota(numbers.begin(), numbers.end(), 0);
+    std::shuffle(numbers.begin(), numbers.end(), random);
+
     ProblemDefinitionStudySimulation study;
     auto& loads = study.getLoads().elements;
-    for (int i = 0; i < loadCount; ++i) {
+    for (const int i : numbers) {
         auto load = std::make_shared<ForceLoad>();
         load->setName("Force " + std::to_string(i));
         load->setMagnitude(100.0 + i * 0.1);
@@ -35,8 +41,6 @@ ProjectSimulation makeProject(int loadCount) {
         load->getDirectionUnitVector().setZ(-0.8);
         loads.push_back(std::move(load));
     }
-    static std::minstd_rand random;
-    std::shuffle(loads.begin(), loads.end(), random);
 
     ProjectSimulation project;
     project.getProblemDefinitionStudies().addCopy(study);
@@ -85,12 +89,12 @@ void addLoadAndSave(const std::string& suffix, int loadCount, StorageMode mode) 
     add("load/" + suffix, [=](benchmark::State& state) {
         const SavedProject folder(loadCount, mode);
         ProjectSimulation project;
-        for ([[maybe_unused]] auto run : state) load(project, folder);
+        measure(state, [&] { load(project, folder); });
     });
     add("save/" + suffix, [=](benchmark::State& state) {
         const ScratchFolder folder;
         ProjectSimulation project = makeProject(loadCount);
-        for ([[maybe_unused]] auto run : state) save(project, folder, mode);
+        measure(state, [&] { save(project, folder, mode); });
     });
 }
 
@@ -100,29 +104,27 @@ void addComparison(const std::string& size, int loadCount) {
         const SavedProject second(loadCount);
         FolderComparison comparison;
         comparison.ignoreIdentifiers = comparison.unorderedRelationshipArrays = true;
-        for ([[maybe_unused]] auto run : state) {
-            require(compareFolders(comparison, first.path(), second.path()), "a comparison");
-        }
+        measure(state, [&] { require(compareFolders(comparison, first.path(), second.path()), "a comparison"); });
     });
 }
 
 void addBareWork() {
     add("parse/large", [](benchmark::State& state) {
         const SavedProject folder(kLarge);
-        for ([[maybe_unused]] auto run : state) bareParse(folder);
+        measure(state, [&] { bareParse(folder); });
     });
     add("parse-both/small", [](benchmark::State& state) {
         const SavedProject folders[] = {SavedProject(kSmall), SavedProject(kSmall)};
-        for ([[maybe_unused]] auto run : state) std::for_each(std::begin(folders), std::end(folders), bareParse);
+        measure(state, [&] { std::for_each(std::begin(folders), std::end(folders), bareParse); });
     });
     add("write/large", [](benchmark::State& state) {
         const SavedProject folder(kLarge);
         const Json::Value value = bareParse(folder);
         const std::unique_ptr<Json::StreamWriter> writer(Json::StreamWriterBuilder().newStreamWriter());
-        for ([[maybe_unused]] auto run : state) {
+        measure(state, [&] {
             std::ofstream file(folder / "bare.json", std::ios::binary);
             writer->write(value, &file);
-        }
+        });
     });
 }
 

@@ -72,6 +72,7 @@ ObjectContainer::Followed ObjectContainer::follow(VandoralCache& cache, const Js
     }
     if (!accepts(*object)) return {reportWrongType(messages, link.type)};
 
+    const VandoralCache::Loan loan(cache, link.id);
     const Json::Value* document = nullptr;
     if (const int code = link.fetch(cache, *this, messages, document); code != MessageCode::Ok) return {code};
     if (isUnknownType) {

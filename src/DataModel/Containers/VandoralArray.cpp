@@ -56,7 +56,7 @@ int ValueSequence::save(const SaveRequest& request) {
     if (!empty()) text += newLine;
     text += ']';
 
-    request.serializer.addAttribute(*request.ownerId, request.propertyName(), std::move(text));
+    request.serializer.addAttribute(*request.ownerId, request.propertyName(), text);
     request.serializer.markWrittenOnFlush(*this);
     return MessageCode::Ok;
 }

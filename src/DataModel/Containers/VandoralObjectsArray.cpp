@@ -61,12 +61,12 @@ std::string ObjectSequence::messageContext() const {
 
 ObjectSequence::IdSet ObjectSequence::heldIds() const {
     IdSet ids;
-    for (std::size_t i = 0; i < size(); ++i) ids.insert(objectAt(i).id().text());
+    for (std::size_t i = 0; i < size(); ++i) ids.tryEmplace(objectAt(i).id().text());
     return ids;
 }
 
 void ObjectSequence::appendUnlessHeld(ObjectPointer object, IdSet& held) {
-    if (held.insert(object->id().text()).second) pushBack(std::move(object));
+    if (held.tryEmplace(object->id().text()).second) pushBack(std::move(object));
 }
 
 int ObjectSequence::readJson(VandoralCache& cache, const Json::Value& document, VandoralMessages& messages,
@@ -151,7 +151,7 @@ int ObjectSequence::saveElements(const SaveRequest& request) {
     const bool usesLinkFiles = request.has(SaveFlags::OnlyChanged) && !isNew();
     IdSet added;
     if (usesLinkFiles) {
-        for (const ObjectPointer& element : addedElements) added.insert(element->id().text());
+        for (const ObjectPointer& element : addedElements) added.tryEmplace(element->id().text());
     }
 
     SaveRequest forElements = request;

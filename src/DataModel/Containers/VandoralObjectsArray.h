@@ -1,11 +1,11 @@
 #pragma once
 
 #include <DataModel/Containers/ObjectContainer.h>
+#include <DataModel/Core/IdMap.h>
 
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace VandoralDataModel {
@@ -64,8 +64,7 @@ protected:
     virtual ObjectPointer takeAt(std::size_t index) = 0;
 
 private:
-    /// Views of the ids of elements, which stay where they are while the elements live.
-    using IdSet = std::unordered_set<std::string_view>;
+    using IdSet = IdMap<std::monostate>;
 
     std::string messageContext() const override;
 

@@ -9,12 +9,20 @@
 #include <json/writer.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace VandoralDataModel {
 namespace {
 
-bool needsEscape(unsigned char c) { return c < ' ' || c == '"' || c == '\\'; }
+constexpr auto kNeedsEscape = [] {
+    std::array<bool, 256> table{};
+    std::fill_n(table.begin(), ' ', true);
+    table['"'] = table['\\'] = true;
+    return table;
+}();
 
 void appendEscape(std::string& out, unsigned char c) {
     constexpr std::string_view kHexDigits = "0123456789abcdef";
@@ -32,7 +40,7 @@ void appendEscape(std::string& out, unsigned char c) {
 
 void appendEscaped(std::string& out, std::string_view text) {
     for (const char* run = text.begin();;) {
-        const char* special = std::find_if(run, text.end(), [](char c) { return needsEscape(c); });
+        const char* special = std::find_if(run, text.end(), [](unsigned char c) { return kNeedsEscape[c]; });
         out.append(run, static_cast<std::size_t>(special - run));
         if (special == text.end()) return;
         appendEscape(out, *special);
@@ -45,6 +53,22 @@ Builder builderWith(const char* setting, const Json::Value& value) {
     Builder builder;
     builder[setting] = value;
     return builder;
+}
+
+void limitInfinities(Json::Value& value) {
+    if (value.type() == Json::realValue && std::isinf(value.asDouble())) {
+        value = std::copysign(std::numeric_limits<double>::max(), value.asDouble());
+    }
+    for (Json::Value& child : value) limitInfinities(child);
+}
+
+std::string writeWith(const Json::StreamWriterBuilder& builder, const Json::Value& value) {
+    std::string text = Json::writeString(builder, value);
+    // This is how JsonCpp writes an infinity, and it cannot read it back.
+    if (text.find("1e+9999") == std::string::npos) return text;
+    Json::Value finite = value;
+    limitInfinities(finite);
+    return Json::writeString(builder, finite);
 }
 
 }  // namespace
@@ -70,7 +94,7 @@ void appendQuotedJsonString(std::string& out, std::string_view text) {
 
 std::string jsonToIndentedText(const Json::Value& value, int indent) {
     static const auto builder = builderWith<Json::StreamWriterBuilder>("indentation", "\t");
-    std::string text = Json::writeString(builder, value);
+    std::string text = writeWith(builder, value);
     if (indent <= 0 || text == "null") return text;
     const std::string tabs(static_cast<std::size_t>(indent), '\t');
     return tabs + replaceAll(text, "\n", "\n" + tabs);
@@ -78,13 +102,13 @@ std::string jsonToIndentedText(const Json::Value& value, int indent) {
 
 std::string jsonToCompactText(const Json::Value& value) {
     static const auto builder = builderWith<Json::StreamWriterBuilder>("indentation", "");
-    return Json::writeString(builder, value);
+    return writeWith(builder, value);
 }
 
 JsonReadResult readJsonText(std::string_view text) {
     // A comment that stayed with a kept value would be written back, and that is not JSON.
-    static const auto builder = builderWith<Json::CharReaderBuilder>("collectComments", false);
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    thread_local const std::unique_ptr<Json::CharReader> reader(
+        builderWith<Json::CharReaderBuilder>("collectComments", false).newCharReader());
 
     // JsonCpp reads real numbers through a stream with the global locale.
     const ClassicNumbers classicNumbers;

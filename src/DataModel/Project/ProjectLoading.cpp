@@ -113,20 +113,8 @@ private:
             return report(MessageCode::PathNotFound,
                           "Path \"" + path + R"(" does not contain path to "project.json" file.)");
         }
-        JsonReadResult file = readJsonFile(path);
-        if (file.code != MessageCode::Ok) return reportUnparsable(file.code, path);
-        const Json::Value& data = memberOf(file.value, "data");
-        if (!isObjectOrNull(file.value) || !(data.isArray() || data.isNull())) {
-            return reportUnparsable(MessageCode::JsonSyntax, path);
-        }
-
-        cache_.emplace(folderOf(parts), StorageMode::OneFile);
-        for (Json::Value& document : file.value["data"]) {
-            const Json::Value* idMember = findMember(document, "id");
-            const std::optional<std::string> id = idMember != nullptr ? textOf(*idMember) : std::nullopt;
-            if (id && VandoralUniqueId::isValidText(*id)) cache_->addDocument(*id, std::move(document));
-        }
-        return MessageCode::Ok;
+        const int code = cache_.emplace(folderOf(parts), StorageMode::OneFile).readProjectFile(path);
+        return code == MessageCode::Ok ? code : reportUnparsable(code, path);
     }
 
     /// On success there is exactly one candidate.

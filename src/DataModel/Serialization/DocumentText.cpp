@@ -14,6 +14,10 @@ namespace {
 constexpr std::string_view kDocumentOpening = "{\n\t\"data\" :\n\t[{";
 constexpr std::string_view kDocumentClosing = "]\n}";
 
+// What follows a key. Two of the keys whose values begin on the next line have no blank after the colon.
+constexpr std::string_view kBeforeValue = "\" : ";
+constexpr std::string_view kAtLineEnd = "\" :";
+
 // How many tabs deep the members of an object stand.
 constexpr int kSeparateIndent = 2;
 constexpr int kProjectIndent = 3;
@@ -32,11 +36,14 @@ public:
     int indent() const { return indent_; }
     bool isEmpty() const { return isEmpty_; }
 
-    /// These start an entry, and give the text to append the rest of it to.
+    /// These start an entry, and give the text to append the rest of it to. Our own keys need no escaping.
     std::string& element() { return elementAt(indent_); }
-    std::string& member(std::string_view key, std::string_view colon = " : ") {
+    std::string& member(std::string_view key, std::string_view afterKey = kBeforeValue) {
+        return (element() += '"').append(key).append(afterKey);
+    }
+    std::string& foreignMember(std::string_view key) {
         appendQuotedJsonString(element(), key);
-        return out_ += colon;
+        return out_ += " : ";
     }
     std::string& elementAt(int indent) {
         if (!std::exchange(isEmpty_, false)) out_ += ',';
@@ -89,7 +96,7 @@ template <class IsWritten>
 void addKeptMembers(List& list, const Json::Value& section, IsWritten isWritten) {
     if (!section.isObject()) return;
     for (auto member = section.begin(); member != section.end(); ++member) {
-        if (!isWritten(keyAt(member))) appendKeptValue(list.member(keyAt(member)), *member, list.indent());
+        if (!isWritten(keyAt(member))) appendKeptValue(list.foreignMember(keyAt(member)), *member, list.indent());
     }
 }
 
@@ -100,7 +107,7 @@ bool isOwnAttribute(const ObjectRecord& record, std::string_view name) {
     return findProperty(record.object->classDescriptor(), isNamedSo) != nullptr;
 }
 
-bool hasEntry(const std::vector<AttributeEntry>& entries, std::string_view name) {
+bool hasEntry(const AttributeEntries& entries, std::string_view name) {
     return std::any_of(entries.begin(), entries.end(), [&](const AttributeEntry& entry) { return entry.name == name; });
 }
 
@@ -110,9 +117,9 @@ void addExternalData(List& attributes, const ExternalData& data) {
     block.member("ExternalData");
     List sections = block.open('{');
     for (const auto& [key, section] : data) {
-        sections.member(key);
+        sections.foreignMember(key);
         List entries = sections.open('{');
-        for (const auto& [name, value] : section) entries.text(name, value);
+        for (const auto& [name, value] : section) appendQuotedJsonString(entries.foreignMember(name), value);
         entries.close('}');
     }
     sections.close('}');
@@ -163,13 +170,13 @@ void addLink(List link, const RelationshipEntry& entry) {
 void addRelationships(List& properties, const Relationships& relationships) {
     for (const auto& [name, relationship] : relationships) {
         if (!relationship.hasContent()) continue;
-        std::string& out = properties.member(relationship.key);
+        std::string& out = properties.foreignMember(relationship.key);
         if (relationship.entries.empty()) {
             appendKeptValue(out, *relationship.kept, properties.indent());
             continue;
         }
         List entry = properties.open('{');
-        entry.member("data", " :");
+        entry.member("data", kAtLineEnd);
         if (relationship.isArray) {
             List links = entry.open('[');
             for (const RelationshipEntry& link : relationship.entries) {
@@ -184,7 +191,7 @@ void addRelationships(List& properties, const Relationships& relationships) {
 }
 
 void addRelationshipsSection(List& members, const Relationships& relationships, const Json::Value& kept) {
-    std::string& out = members.member("relationships", " :");
+    std::string& out = members.member("relationships", kAtLineEnd);
     List properties = members.open('{');
     addRelationships(properties, relationships);
     if (kept.empty()) return properties.close('}');

@@ -4,17 +4,12 @@
 #include <DataModel/Core/VandoralMessages.h>
 #include <DataModel/Platform/Paths.h>
 #include <DataModel/Platform/Text.h>
+#include <DataModel/Serialization/Arena.h>
 
 #include <algorithm>
 
 namespace VandoralDataModel {
 namespace {
-
-void addUnlessFiled(std::vector<AttributeEntry>& entries, std::string_view name, std::string text) {
-    if (std::none_of(entries.begin(), entries.end(), [&](const AttributeEntry& entry) { return entry.name == name; })) {
-        entries.push_back({name, std::move(text)});
-    }
-}
 
 /// An attached JSON file, "<id>.file.json", is no document.
 bool isDataFileName(const std::string& name) {
@@ -34,13 +29,17 @@ std::vector<std::string> namesOfObject(const std::vector<std::string>& names, co
 
 }  // namespace
 
+void FileVandoralSerializer::addUnlessFiled(AttributeEntries& entries, std::string_view name, std::string_view text) {
+    if (std::none_of(entries.begin(), entries.end(), [&](const AttributeEntry& entry) { return entry.name == name; })) {
+        entries.push_back({name, copyInto(arena_, text)});
+    }
+}
+
 ObjectRecord& FileVandoralSerializer::recordOf(const VandoralUniqueId& id) {
-    if (lastRecord_ != nullptr && lastRecord_->id == id.text()) return *lastRecord_;
-    if (const auto found = recordsById_.find(id.text()); found != recordsById_.end()) {
-        lastRecord_ = found->second;
-    } else {
-        lastRecord_ = &records_.emplace_back(ObjectRecord{.id = id.text()});
-        recordsById_.emplace(lastRecord_->id, lastRecord_);
+    if (lastRecord_ == nullptr || lastRecord_->id != id.text()) {
+        ObjectRecord*& record = recordsById_.tryEmplace(id.text()).first;
+        if (record == nullptr) record = &records_.emplace_back(id.text(), arena_);
+        lastRecord_ = record;
     }
     return *lastRecord_;
 }
@@ -58,42 +57,43 @@ int FileVandoralSerializer::writeObject(const VandoralUniqueObject& object, cons
     return MessageCode::Ok;
 }
 
-void FileVandoralSerializer::addAttribute(const VandoralUniqueId& id, std::string_view name, std::string text) {
-    addUnlessFiled(recordOf(id).attributes, name, std::move(text));
+void FileVandoralSerializer::addAttribute(const VandoralUniqueId& id, std::string_view name, std::string_view text) {
+    addUnlessFiled(recordOf(id).attributes, name, text);
 }
 
-void FileVandoralSerializer::addDataFileAttribute(const VandoralUniqueId& id, std::string_view name, std::string text) {
-    addUnlessFiled(recordOf(id).dataFileAttributes, name, std::move(text));
+void FileVandoralSerializer::addDataFileAttribute(const VandoralUniqueId& id, std::string_view name,
+                                                  std::string_view text) {
+    addUnlessFiled(recordOf(id).dataFileAttributes, name, text);
 }
 
-Relationship& FileVandoralSerializer::relationshipOf(const VandoralUniqueId& ownerId, const std::string& property,
+Relationship& FileVandoralSerializer::relationshipOf(const VandoralUniqueId& ownerId, std::string_view property,
                                                      bool isArray) {
-    const auto [found, isNew] = recordOf(ownerId).relationships.try_emplace(property);
-    if (isNew) {
-        found->second.key = toLowerCase(property);
-        found->second.isArray = isArray;
-    }
-    return found->second;
+    Relationships& relationships = recordOf(ownerId).relationships;
+    if (const auto found = relationships.find(property); found != relationships.end()) return found->second;
+    Relationship added{.key = copyInto(arena_, toLowerCase(property)),
+                       .isArray = isArray,
+                       .entries = decltype(added.entries)(&arena_)};
+    return relationships.emplace(copyInto(arena_, property), std::move(added))->second;
 }
 
-int FileVandoralSerializer::addRelationship(const VandoralUniqueId& ownerId, const std::string& property, bool isArray,
+int FileVandoralSerializer::addRelationship(const VandoralUniqueId& ownerId, std::string_view property, bool isArray,
                                             RelationshipEntry entry, VandoralMessages& messages) {
     if (ownerId.isUndefined()) return MessageCode::UndefinedId;
     Relationship& relationship = relationshipOf(ownerId, property, isArray);
-    std::vector<RelationshipEntry>& entries = relationship.entries;
+    std::pmr::vector<RelationshipEntry>& entries = relationship.entries;
 
     const std::size_t index =
-        relationship.isArray ? relationship.indexById.try_emplace(entry.id, entries.size()).first->second : 0;
+        relationship.isArray ? relationship.indexById.tryEmplace(entry.id, entries.size()).first : 0;
     if (index == entries.size()) {
-        entries.push_back(std::move(entry));
+        entries.push_back(entry);
     } else if (entries[index].id == entry.id) {
-        entries[index].type = std::move(entry.type);
+        entries[index].type = entry.type;
     } else {
         return messages.add(MessageCode::InconsistentId,
                             "Corrupted relationship, inconsistent id found. This situation may happen when adding "
                             "object that was modified outside of the project, and it contains id already defined in "
                             "the project.",
-                            std::move(entry.id), std::move(entry.type));
+                            std::string(entry.id), std::string(entry.type));
     }
     return MessageCode::Ok;
 }
@@ -136,7 +136,7 @@ int FileVandoralSerializer::copyForwardFiles(const ObjectRecord& record, Vandora
     const std::string& folder = record.object->folderPath();
     if (files_.isTarget(folder)) return MessageCode::Ok;
 
-    std::vector<std::string> ids = {record.id};
+    std::vector<std::string> ids = {std::string(record.id)};
     for (const CarriedDocument& carried : record.carried) ids.push_back(carried.id);
     for (const std::string& id : ids) {
         for (const std::string& name : namesOfObject(previousFolderFiles(folder), id)) {

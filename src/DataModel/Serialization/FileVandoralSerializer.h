@@ -4,10 +4,8 @@
 #include <DataModel/Serialization/IVandoralSerializer.h>
 #include <DataModel/Serialization/ObjectRecord.h>
 
-#include <deque>
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -21,9 +19,9 @@ public:
     FolderUpdate& files() override { return files_; }
     void beginObject(const VandoralUniqueObject& object) override;
     int writeObject(const VandoralUniqueObject& object, const char* typeName) override;
-    void addAttribute(const VandoralUniqueId& id, std::string_view name, std::string text) override;
-    void addDataFileAttribute(const VandoralUniqueId& id, std::string_view name, std::string text) override;
-    int addRelationship(const VandoralUniqueId& ownerId, const std::string& property, bool isArray,
+    void addAttribute(const VandoralUniqueId& id, std::string_view name, std::string_view text) override;
+    void addDataFileAttribute(const VandoralUniqueId& id, std::string_view name, std::string_view text) override;
+    int addRelationship(const VandoralUniqueId& ownerId, std::string_view property, bool isArray,
                         RelationshipEntry entry, VandoralMessages& messages) override;
     void discardFile(const std::string& path) override;
     void markWrittenOnFlush(VandoralObject& object) override { saved_.push_back(&object); }
@@ -32,11 +30,12 @@ public:
 
 protected:
     /// Stages the documents of `records`, which are in the order in which their objects were begun.
-    virtual bool stageDocuments(std::deque<ObjectRecord>& records) = 0;
+    virtual bool stageDocuments(ObjectRecords& records) = 0;
 
-    Relationship& relationshipOf(const VandoralUniqueId& ownerId, const std::string& property, bool isArray);
+    Relationship& relationshipOf(const VandoralUniqueId& ownerId, std::string_view property, bool isArray);
 
 private:
+    void addUnlessFiled(AttributeEntries& entries, std::string_view name, std::string_view text);
     ObjectRecord& recordOf(const VandoralUniqueId& id);
     bool isSaved(const std::string& id) const { return recordsById_.contains(id) || carriedIds_.contains(id); }
 
@@ -46,8 +45,9 @@ private:
     void finishObjects();
 
     FolderUpdate files_;
-    std::deque<ObjectRecord> records_;
-    std::unordered_map<std::string_view, ObjectRecord*> recordsById_;
+    std::pmr::monotonic_buffer_resource arena_;
+    ObjectRecords records_{&arena_};
+    IdMap<ObjectRecord*> recordsById_;
     ObjectRecord* lastRecord_ = nullptr;
     std::unordered_set<std::string> carriedIds_;
     std::map<std::string, std::vector<std::string>> previousFolderFiles_;

@@ -13,13 +13,13 @@ class FolderUpdate;
 
 /// A link from an owner to one of the objects that it holds.
 struct RelationshipEntry {
-    std::string id;
-    std::string type;
+    std::string_view id;
+    std::string_view type;
     bool inOwnFile = false;  ///< Among separate documents it gets a per-link file.
 };
 
 /// What objects save themselves through. It serves one save, and changes no file and no object's state before `flush`.
-/// The objects, and the names of attributes, must live until then.
+/// The objects, with their ids and type names, and the names of attributes must live until then.
 class IVandoralSerializer {
 public:
     virtual ~IVandoralSerializer() = default;
@@ -39,15 +39,15 @@ public:
     virtual int writeObject(const VandoralUniqueObject& object, const char* typeName) = 0;
 
     /// Both take a finished JSON text. The first one filed under an id and a name wins.
-    virtual void addAttribute(const VandoralUniqueId& id, std::string_view name, std::string text) = 0;
-    virtual void addDataFileAttribute(const VandoralUniqueId& id, std::string_view name, std::string text) = 0;
+    virtual void addAttribute(const VandoralUniqueId& id, std::string_view name, std::string_view text) = 0;
+    virtual void addDataFileAttribute(const VandoralUniqueId& id, std::string_view name, std::string_view text) = 0;
 
     /// A property links to an id once. It is an error if one that is no sequence already links to another id.
-    virtual int addRelationship(const VandoralUniqueId& ownerId, const std::string& property, bool isArray,
+    virtual int addRelationship(const VandoralUniqueId& ownerId, std::string_view property, bool isArray,
                                 RelationshipEntry entry, VandoralMessages& messages) = 0;
 
     /// The links that the folder holds for `property` go, even if this save adds none in their place.
-    virtual void replaceRelationships(const VandoralUniqueId& ownerId, const std::string& property, bool isArray) = 0;
+    virtual void replaceRelationships(const VandoralUniqueId& ownerId, std::string_view property, bool isArray) = 0;
 
     /// The per-link file for these two goes, unless this save asks for it.
     virtual void dropRelationshipFile(const VandoralUniqueId& ownerId, const VandoralUniqueId& relatedId) = 0;

@@ -41,7 +41,7 @@ int VandoralObject::readJson(VandoralCache& cache, const Json::Value& document, 
     if (const int code = checkDocumentKinds(*this, document, messages); code != MessageCode::Ok) return code;
 
     const std::string id = memberText(document, "id");
-    const VandoralCache::Reading reading(cache, document);
+    const VandoralCache::Reading reading(cache, id, document);
     if (!reading.isAllowed()) {
         return reportMessage(messages, MessageCode::ReadingObject,
                              "Relationships form a cycle or are nested too deeply at object: " + id);
@@ -72,6 +72,7 @@ int VandoralObject::loadRelationships(VandoralCache& cache, const PropertyDescri
 
     const std::optional<Link> link = Link::read(data);
     if (!link) return MessageCode::JsonSyntax;
+    const VandoralCache::Loan loan(cache, link->id);
     const Json::Value* document = nullptr;
     if (const int code = link->fetch(cache, *this, messages, document); code != MessageCode::Ok) return code;
 

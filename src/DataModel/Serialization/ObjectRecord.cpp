@@ -7,7 +7,7 @@ namespace VandoralDataModel {
 Json::Value ObjectRecord::keptRelationships() const {
     if (!object->keptRelationships().isObject()) return {};
     Json::Value kept = object->keptRelationships();
-    for (const auto& [name, relationship] : relationships) kept.removeMember(relationship.key);
+    for (const auto& [name, relationship] : relationships) kept.removeMember(std::string(relationship.key));
     return kept;
 }
 

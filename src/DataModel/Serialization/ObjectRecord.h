@@ -1,26 +1,33 @@
 #pragma once
 
+#include <DataModel/Core/IdMap.h>
 #include <DataModel/Serialization/IVandoralSerializer.h>
 
+#include <list>
 #include <map>
+#include <memory_resource>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
+
+// A save gathers a dozen small things for each object and drops them all at once. So they are cut from one arena, and
+// their texts are views: of the objects themselves, or of that arena.
 
 namespace VandoralDataModel {
 
 struct AttributeEntry {
     std::string_view name;
-    std::string text;
+    std::string_view text;
 };
+
+using AttributeEntries = std::pmr::list<AttributeEntry>;
 
 /// The links of one property.
 struct Relationship {
-    std::string key;  ///< As it stands in the document.
+    std::string_view key;  ///< As it stands in the document.
     bool isArray = false;
-    std::vector<RelationshipEntry> entries = {};
-    std::unordered_map<std::string, std::size_t> indexById = {};
+    std::pmr::vector<RelationshipEntry> entries = {};
+    IdMap<std::size_t> indexById = {};
 
     /// Set if it is carried for a newer version. It has `entries` as well only if they say all that it does.
     const Json::Value* kept = nullptr;
@@ -30,7 +37,7 @@ struct Relationship {
 };
 
 /// By the name under which each was recorded, which decides their order in the document.
-using Relationships = std::map<std::string, Relationship>;
+using Relationships = std::pmr::multimap<std::string_view, Relationship>;
 
 struct CarriedDocument {
     std::string id;
@@ -39,18 +46,23 @@ struct CarriedDocument {
 
 /// What a save has gathered under one id.
 struct ObjectRecord {
-    std::string id;
+    ObjectRecord(std::string_view objectId, std::pmr::memory_resource& arena)
+        : id(objectId), attributes(&arena), dataFileAttributes(&arena), relationships(&arena) {}
+
+    std::string_view id;
     const VandoralUniqueObject* object = nullptr;
     const char* typeName = nullptr;  ///< Null unless its document is to be written.
-    std::vector<AttributeEntry> attributes = {};
-    std::vector<AttributeEntry> dataFileAttributes = {};
-    Relationships relationships = {};
-    std::vector<CarriedDocument> carried = {};
+    AttributeEntries attributes;
+    AttributeEntries dataFileAttributes;
+    Relationships relationships;
+    std::vector<CarriedDocument> carried;
 
     bool isToBeWritten() const { return typeName != nullptr; }
 
     /// The relationships that the object carries, but for those under a key that it has written itself.
     Json::Value keptRelationships() const;
 };
+
+using ObjectRecords = std::pmr::list<ObjectRecord>;
 
 }  // namespace VandoralDataModel

@@ -7,7 +7,7 @@
 
 namespace VandoralDataModel {
 
-bool OneJsonFileSerializer::stageDocuments(std::deque<ObjectRecord>& records) {
+bool OneJsonFileSerializer::stageDocuments(ObjectRecords& records) {
     constexpr std::size_t kChunkSize = std::size_t{256} * 1024;
 
     StagedFile& file = files().stage(kProjectFileName);

@@ -13,12 +13,12 @@ public:
 
     /// Nothing of the old document stays, so there is nothing to keep and nothing to take back.
     bool holdsDocumentOf(const VandoralUniqueObject& /*object*/) override { return false; }
-    void replaceRelationships(const VandoralUniqueId& /*ownerId*/, const std::string& /*property*/,
+    void replaceRelationships(const VandoralUniqueId& /*ownerId*/, std::string_view /*property*/,
                               bool /*isArray*/) override {}
     void dropRelationshipFile(const VandoralUniqueId& /*ownerId*/, const VandoralUniqueId& /*relatedId*/) override {}
 
 private:
-    bool stageDocuments(std::deque<ObjectRecord>& records) override;
+    bool stageDocuments(ObjectRecords& records) override;
 };
 
 }  // namespace VandoralDataModel

@@ -17,47 +17,55 @@ namespace {
 /// `links` as the "data" of a relationship has them: a single link stands without brackets, and none as null.
 Json::Value asData(Json::Value links, bool isArray) { return isArray ? std::move(links) : std::move(links[0]); }
 
+std::string_view viewOf(const Json::Value& text) {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    text.getString(&begin, &end);
+    return {begin, end};
+}
+
 /// The links of a carried relationship; none unless they can be written like our own without losing anything.
-std::vector<RelationshipEntry> plainEntries(const Json::Value& entry) {
-    std::vector<RelationshipEntry> entries;
+std::pmr::vector<RelationshipEntry> plainEntries(const Json::Value& entry) {
+    std::pmr::vector<RelationshipEntry> entries;
     const auto add = [&](const Json::Value& link) {
         if (link.size() != 2 || !memberOf(link, "id").isString() || !memberOf(link, "type").isString()) return false;
-        entries.push_back({link["id"].asString(), link["type"].asString()});
+        entries.push_back({viewOf(link["id"]), viewOf(link["type"])});
         return true;
     };
     const Json::Value& data = memberOf(entry, "data");
     const bool isPlain = entry.size() == 1 && (data.isArray() ? std::all_of(data.begin(), data.end(), add) : add(data));
-    return isPlain ? entries : std::vector<RelationshipEntry>();
+    if (!isPlain) entries.clear();
+    return entries;
 }
 
 /// `kept` must outlive `relationships`.
 void addKeptRelationships(Relationships& relationships, const Json::Value& kept) {
     for (auto entry = kept.begin(); entry != kept.end(); ++entry) {
-        // The suffix keeps a key apart from the name of a property, without changing its place in the order.
-        relationships.try_emplace(entry.name() + '\0', Relationship{.key = entry.name(),
-                                                                    .isArray = memberOf(*entry, "data").isArray(),
-                                                                    .entries = plainEntries(*entry),
-                                                                    .kept = &*entry});
+        relationships.emplace(keyAt(entry), Relationship{.key = keyAt(entry),
+                                                         .isArray = memberOf(*entry, "data").isArray(),
+                                                         .entries = plainEntries(*entry),
+                                                         .kept = &*entry});
     }
 }
 
 /// Makes `stored` hold `data` under the key of `relationship`. True if that changed it.
 bool mergeEntry(Json::Value& stored, const Relationship& relationship, const Json::Value& data) {
+    const std::string key(relationship.key);
     bool renamed = false;
     for (const auto& [oldKey, newKey] : relationshipRenameTable) {
-        if (newKey == relationship.key && stored.removeMember(oldKey, nullptr)) renamed = true;
+        if (newKey == key && stored.removeMember(oldKey, nullptr)) renamed = true;
     }
 
-    const Json::Value* old = findMember(stored, relationship.key);
+    const Json::Value* old = findMember(stored, key);
     if (relationship.kept != nullptr) {
         if (old != nullptr && *old == *relationship.kept) return renamed;
-        stored[relationship.key] = *relationship.kept;
+        stored[key] = *relationship.kept;
     } else if (old != nullptr ? memberOf(*old, "data") == data : data.empty()) {
         return renamed;
     } else if (data.empty()) {
-        stored.removeMember(relationship.key);
+        stored.removeMember(key);
     } else {
-        Json::Value& entry = stored[relationship.key];
+        Json::Value& entry = stored[key];
         if (!entry.isObject()) entry = Json::Value();
         entry["data"] = data;
     }
@@ -79,7 +87,7 @@ bool SeparatedJsonFilesSerializer::holdsDocumentOf(const VandoralUniqueObject& o
            files().exists(documentFileName(object.id().text()));
 }
 
-void SeparatedJsonFilesSerializer::replaceRelationships(const VandoralUniqueId& ownerId, const std::string& property,
+void SeparatedJsonFilesSerializer::replaceRelationships(const VandoralUniqueId& ownerId, std::string_view property,
                                                         bool isArray) {
     if (files().exists(relationshipsFileName(ownerId.text()))) relationshipOf(ownerId, property, isArray);
 }
@@ -95,19 +103,21 @@ void SeparatedJsonFilesSerializer::dropLinkFilesOf(const std::string& ownerId) {
     }
 }
 
-bool SeparatedJsonFilesSerializer::stageDocuments(std::deque<ObjectRecord>& records) {
+bool SeparatedJsonFilesSerializer::stageDocuments(ObjectRecords& records) {
     for (const ObjectRecord& record : records) {
         if (!record.isToBeWritten()) continue;
         // The per-link files of an object that comes from elsewhere belong to some earlier save of it.
-        if (!holdsDocumentOf(*record.object)) dropLinkFilesOf(record.id);
-        if (!stageDocument(record.id, objectDocumentText(record)) || !stageCarriedDocuments(record)) return false;
+        const std::string id(record.id);
+        if (!holdsDocumentOf(*record.object)) dropLinkFilesOf(id);
+        if (!stageDocument(id, objectDocumentText(record)) || !stageCarriedDocuments(record)) return false;
     }
     // Links come after the documents that they name, and an owner's after those of its members, so that a save that is
     // cut short leaves no link to something incomplete.
     for (auto record = records.rbegin(); record != records.rend(); ++record) {
         const Json::Value kept = record->isToBeWritten() ? record->keptRelationships() : Json::Value();
-        addKeptRelationships(record->relationships, kept);
-        if (!stageRelationships(record->id, record->relationships)) return false;
+        Relationships relationships = std::move(record->relationships);
+        addKeptRelationships(relationships, kept);
+        if (!stageRelationships(std::string(record->id), relationships)) return false;
     }
     for (const std::string& name : droppedLinkFiles_) files().removeSuperseded(name);
     return true;
@@ -166,8 +176,9 @@ bool SeparatedJsonFilesSerializer::mergeRelationshipsDocument(const std::string&
 bool SeparatedJsonFilesSerializer::stageLinkFiles(const std::string& ownerId, const Relationship& relationship,
                                                   Json::Value& otherLinks) {
     for (const RelationshipEntry& entry : relationship.entries) {
-        const std::string name = LinkFileName{ownerId, entry.id}.text();
-        Json::Value link = Link{entry.id, entry.type}.toJson();
+        const std::string id(entry.id);
+        const std::string name = LinkFileName{ownerId, id}.text();
+        Json::Value link = Link{id, std::string(entry.type)}.toJson();
 
         // Two properties of one owner that hold the same object cannot both have the file.
         if (!entry.inOwnFile || files().isReferenced(name)) {
@@ -179,7 +190,7 @@ bool SeparatedJsonFilesSerializer::stageLinkFiles(const std::string& ownerId, co
         if (files().exists(name) && !droppedLinkFiles_.contains(name)) continue;
 
         Json::Value file;
-        Json::Value& data = file["relationships"][relationship.key]["data"];
+        Json::Value& data = file["relationships"][std::string(relationship.key)]["data"];
         (relationship.isArray ? data[0] : data) = std::move(link);
         if (!files().write(name, jsonToIndentedText(file, 0))) return false;
     }

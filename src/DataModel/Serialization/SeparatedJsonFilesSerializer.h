@@ -16,11 +16,11 @@ public:
 
     bool isOneFile() const override { return false; }
     bool holdsDocumentOf(const VandoralUniqueObject& object) override;
-    void replaceRelationships(const VandoralUniqueId& ownerId, const std::string& property, bool isArray) override;
+    void replaceRelationships(const VandoralUniqueId& ownerId, std::string_view property, bool isArray) override;
     void dropRelationshipFile(const VandoralUniqueId& ownerId, const VandoralUniqueId& relatedId) override;
 
 private:
-    bool stageDocuments(std::deque<ObjectRecord>& records) override;
+    bool stageDocuments(ObjectRecords& records) override;
     bool stageDocument(const std::string& id, const std::string& text);
     bool stageCarriedDocuments(const ObjectRecord& record);
     bool stageRelationships(const std::string& ownerId, const Relationships& relationships);

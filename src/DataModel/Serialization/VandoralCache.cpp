@@ -7,8 +7,11 @@
 #include <DataModel/Platform/Files.h>
 #include <DataModel/Platform/Paths.h>
 #include <DataModel/Platform/Text.h>
+#include <DataModel/Serialization/Arena.h>
+#include <DataModel/Serialization/ProjectOutline.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace VandoralDataModel {
 namespace {
@@ -22,29 +25,88 @@ constexpr std::size_t kSpareReads = 256;
 
 }  // namespace
 
-VandoralCache::Reading::Reading(VandoralCache& cache, const Json::Value& document)
-    : cache_(cache), visits_(cache.visits_[&document]) {
-    if (cache.readings_.empty() || cache.readings_.back()->count == 1) ++cache.distinctLinks_;
-    ++visits_.count;
-    if (visits_.underWay || cache.readings_.size() >= kMaxDepth || visits_.count > cache.distinctLinks_ + kSpareReads) {
-        cache.astray_ = true;
+VandoralCache::Loan::Loan(VandoralCache& cache, const std::string& id) : document_(cache.find(id)) {
+    // One that is parsed already is in use further out. One that is asked for again stays, so none is parsed thrice.
+    if (document_ != nullptr && (!document_->value.isNull() || std::exchange(document_->wasLent, true))) {
+        document_ = nullptr;
     }
-    visits_.underWay = true;
-    cache.readings_.push_back(&visits_);
+}
+
+VandoralCache::Loan::~Loan() {
+    if (document_ != nullptr) document_->value = Json::Value();
+}
+
+VandoralCache::Reading::Reading(VandoralCache& cache, const std::string& id, const Json::Value& value) : cache_(cache) {
+    Document* document = cache.find(id);
+    const std::size_t readings = document != nullptr ? ++document->readings : 0;
+    if (cache.isFirstReading_.empty() || cache.isFirstReading_.back()) ++cache.distinctLinks_;
+    cache.isFirstReading_.push_back(readings == 1);
+    if (cache.isFirstReading_.size() > kMaxDepth || readings > cache.distinctLinks_ + kSpareReads) cache.astray_ = true;
+
+    if (document == nullptr || &document->value != &value) return;
+    document_ = document;
+    if (std::exchange(document->isBeingRead, true)) cache.astray_ = true;
 }
 
 VandoralCache::Reading::~Reading() {
-    visits_.underWay = false;
-    cache_.readings_.pop_back();
+    if (document_ != nullptr) document_->isBeingRead = false;
+    cache_.isFirstReading_.pop_back();
 }
 
 VandoralCache::VandoralCache(std::string folderPath, StorageMode mode)
     : location_(std::make_shared<StorageLocation>(StorageLocation{std::move(folderPath), mode})) {}
 
-void VandoralCache::addDocument(const std::string& id, Json::Value document) {
-    applyRenames(attributeRenameTable, "attributes", document);
-    applyRenames(relationshipRenameTable, "relationships", document);
-    documents_.insert_or_assign(id, std::move(document));
+int VandoralCache::readProjectFile(const std::string& path) {
+    std::optional<std::string> text = readFile(path);
+    if (!text) return MessageCode::ReadingFile;
+    projectText_ = std::move(*text);
+
+    if (const auto outlines = outlineProject(projectText_)) {
+        for (const DocumentOutline& outline : *outlines) {
+            if (!VandoralUniqueId::isValidText(outline.id)) continue;
+            documents_.push_back({.id = outline.id, .type = outline.type, .text = outline.text});
+            documentsById_.tryEmplace(outline.id).first = &documents_.back();
+        }
+        return MessageCode::Ok;
+    }
+
+    JsonReadResult file = readJsonText(std::exchange(projectText_, {}));
+    if (file.code != MessageCode::Ok) return file.code;
+    const Json::Value& data = memberOf(file.value, "data");
+    if (!isObjectOrNull(file.value) || !(data.isArray() || data.isNull())) return MessageCode::JsonSyntax;
+    for (Json::Value& document : file.value["data"]) {
+        const Json::Value* member = findMember(document, "id");
+        const std::optional<std::string> id = member != nullptr ? textOf(*member) : std::nullopt;
+        if (id && VandoralUniqueId::isValidText(*id)) addDocument(*id, std::move(document));
+    }
+    return MessageCode::Ok;
+}
+
+VandoralCache::Document* VandoralCache::find(std::string_view id) {
+    const auto* entry = documentsById_.find(id);
+    return entry != nullptr ? entry->value : nullptr;
+}
+
+VandoralCache::Document& VandoralCache::addDocument(std::string_view id, Json::Value value) {
+    documents_.push_back(
+        {.id = copyInto(arena_, memberText(value, "id")), .type = copyInto(arena_, typeMemberText(value))});
+    setValue(documents_.back(), std::move(value));
+    documentsById_.tryEmplace(copyInto(arena_, id)).first = &documents_.back();
+    return documents_.back();
+}
+
+void VandoralCache::setValue(Document& document, Json::Value value) {
+    applyRenames(attributeRenameTable, "attributes", value);
+    applyRenames(relationshipRenameTable, "relationships", value);
+    document.value = std::move(value);
+}
+
+void VandoralCache::applyRenames(const RenameTable& table, const char* section, Json::Value& value) {
+    for (const auto& [oldKey, newKey] : table) {
+        if (findMember(memberOf(value, section), oldKey) == nullptr) continue;
+        value[section].removeMember(oldKey, &value[section][newKey]);
+        renamesApplied_ = true;
+    }
 }
 
 void VandoralCache::addParsedFile(const std::string& name, Json::Value content) {
@@ -62,13 +124,18 @@ void VandoralCache::listRelationshipFiles(const std::vector<std::string>& names)
 
 int VandoralCache::objectDocument(const std::string& id, const Json::Value*& document) {
     if (id.empty()) return MessageCode::UndefinedId;
-    if (!documents_.contains(id)) {
+    Document* found = find(id);
+    if (found == nullptr) {
         if (mode() == StorageMode::OneFile) return MessageCode::ObjectNotFound;
-        Json::Value read;
-        if (const int code = readDocument(id, read); code != MessageCode::Ok) return code;
-        addDocument(id, std::move(read));
+        Json::Value value;
+        if (const int code = readDocument(id, value); code != MessageCode::Ok) return code;
+        found = &addDocument(id, std::move(value));
+    } else if (found->value.isNull()) {
+        JsonReadResult parsed = readJsonText(found->text);
+        if (parsed.code != MessageCode::Ok) return parsed.code;
+        setValue(*found, std::move(parsed.value));
     }
-    document = &documents_.at(id);
+    document = &found->value;
     return MessageCode::Ok;
 }
 
@@ -110,14 +177,6 @@ int VandoralCache::takeFile(const std::string& name, Json::Value& content) {
     return result.code == MessageCode::Ok ? MessageCode::Ok : MessageCode::ReadingJson;
 }
 
-void VandoralCache::applyRenames(const RenameTable& table, const char* section, Json::Value& document) {
-    for (const auto& [oldKey, newKey] : table) {
-        if (findMember(memberOf(document, section), oldKey) == nullptr) continue;
-        document[section].removeMember(oldKey, &document[section][newKey]);
-        renamesApplied_ = true;
-    }
-}
-
 const Json::Value& VandoralCache::relationshipsDocument(const std::string& id) {
     const Json::Value* document = &Json::Value::nullSingleton();
     objectDocument(id, document);
@@ -125,18 +184,17 @@ const Json::Value& VandoralCache::relationshipsDocument(const std::string& id) {
 }
 
 std::string VandoralCache::typeOfId(const std::string& id) const {
-    const auto hasThatId = [&](const auto& entry) { return equalsIgnoringCase(memberText(entry.second, "id"), id); };
-    auto found = documents_.find(id);
-    if (found == documents_.end() || !hasThatId(*found)) {
-        found = std::find_if(documents_.begin(), documents_.end(), hasThatId);
+    std::string_view type;
+    for (const auto& [key, document] : documentsById_) {
+        if (equalsIgnoringCase(document->id, id) && (type.empty() || key == id)) type = document->type;
     }
-    return found != documents_.end() ? toLowerCase(typeMemberText(found->second)) : std::string();
+    return toLowerCase(type);
 }
 
 std::vector<std::string> VandoralCache::idsOfType(const std::string& type) const {
     std::vector<std::string> ids;
-    for (const auto& [id, document] : documents_) {
-        if (equalsIgnoringCase(typeMemberText(document), type)) ids.push_back(id);
+    for (const auto& [id, document] : documentsById_) {
+        if (equalsIgnoringCase(document->type, type)) ids.emplace_back(id);
     }
     std::sort(ids.begin(), ids.end());
     return ids;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <DataModel/Core/Constants.h>
+#include <DataModel/Core/IdMap.h>
 #include <DataModel/Core/KeptData.h>
 #include <DataModel/Core/VandoralObject.h>
 
+#include <deque>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -13,20 +16,39 @@
 
 namespace VandoralDataModel {
 
-/// The context of one load. It hands out the documents of a project folder by id; they stay where they are for as long
-/// as it lives. Separate documents are read when they are first asked for. It reports no messages.
+/// The context of one load. It hands out the documents of a project folder by id, parsing each when it is first asked
+/// for. They stay where they are for as long as it lives, unless a `Loan` says otherwise. It reports no messages.
 class VandoralCache {
-    struct Visits {
-        std::size_t count = 0;
-        bool underWay = false;
+    struct Document {
+        std::string_view id;  ///< As the document itself has them.
+        std::string_view type;
+        std::string_view text = {};  ///< Within "project.json", if the value can be had from there.
+        Json::Value value = {};      ///< Null while it is not parsed.
+        std::size_t readings = 0;
+        bool isBeingRead = false;
+        bool wasLent = false;
     };
 
 public:
+    /// Lives while a link is followed. If the linked document is parsed for that alone, its value goes again at the
+    /// end: a large project never has more than a few of them in memory, which is also far faster than holding them
+    /// all.
+    class Loan {
+    public:
+        Loan(VandoralCache& cache, const std::string& id);
+        Loan(const Loan&) = delete;
+        Loan& operator=(const Loan&) = delete;
+        ~Loan();
+
+    private:
+        Document* document_;
+    };
+
     /// Lives while an object reads a document, and tells when relationships are leading the load astray: in a circle,
     /// deeper than the stack allows, or to one document along ever more ways. From then on nothing more may be read.
     class Reading {
     public:
-        Reading(VandoralCache& cache, const Json::Value& document);
+        Reading(VandoralCache& cache, const std::string& id, const Json::Value& value);
         Reading(const Reading&) = delete;
         Reading& operator=(const Reading&) = delete;
         ~Reading();
@@ -35,7 +57,7 @@ public:
 
     private:
         VandoralCache& cache_;
-        Visits& visits_;
+        Document* document_ = nullptr;  // Null if the value is embedded in another document.
     };
 
     VandoralCache(std::string folderPath, StorageMode mode);
@@ -47,8 +69,9 @@ public:
     /// Whether a key of any document so far had to be renamed.
     bool renamesApplied() const { return renamesApplied_; }
 
-    /// Takes a document from "project.json", in the place of an earlier one with that id.
-    void addDocument(const std::string& id, Json::Value document);
+    /// Takes the documents of "project.json", or fails with the code of `readJsonFile`. One without a valid id is
+    /// ignored; of two with the same id, the later counts.
+    int readProjectFile(const std::string& path);
 
     /// Takes what a file of the folder holds, so that it is not parsed a second time.
     void addParsedFile(const std::string& name, Json::Value content);
@@ -63,8 +86,11 @@ public:
     /// Null if the object has no relationships, or no document.
     const Json::Value& relationshipsDocument(const std::string& id);
 
-    /// Both look only at the documents held so far, and ignore letter case. The type is in lower case.
+    /// In lower case, of the document known so far that says it has this id, in any letter case. Empty if there is
+    /// none.
     std::string typeOfId(const std::string& id) const;
+
+    /// The documents known so far that are of `type`, in any letter case. Sorted.
     std::vector<std::string> idsOfType(const std::string& type) const;
 
     /// Documents that outlive the load: at least those with these ids and all that they relate to, if they can be had.
@@ -74,23 +100,29 @@ public:
     const std::unordered_set<std::string>& knownNames(const VandoralObject& object);
 
 private:
+    Document* find(std::string_view id);
+    Document& addDocument(std::string_view id, Json::Value value);
+    void setValue(Document& document, Json::Value value);
+    void applyRenames(const RenameTable& table, const char* section, Json::Value& value);
     int readDocument(const std::string& id, Json::Value& document);
     int readRelationships(const std::string& id, Json::Value& document);
     int takeFile(const std::string& name, Json::Value& content);
-    void applyRenames(const RenameTable& table, const char* section, Json::Value& document);
 
     std::shared_ptr<const StorageLocation> location_;
-    DocumentsById documents_;
-    std::unordered_map<std::string, Json::Value> parsedFiles_;
-    std::shared_ptr<DocumentsById> carried_ = std::make_shared<DocumentsById>();
-    std::unordered_map<const std::type_info*, std::unordered_set<std::string>> knownNames_;
     bool renamesApplied_ = false;
 
+    std::string projectText_;
+    std::pmr::monotonic_buffer_resource arena_;
+    std::deque<Document> documents_;
+    IdMap<Document*> documentsById_;
+    std::unordered_map<std::string, Json::Value> parsedFiles_;
     std::unordered_map<std::string, std::vector<std::string>> linkFilesByOwner_;
     std::unordered_set<std::string> linkedFromFiles_;
 
-    std::unordered_map<const Json::Value*, Visits> visits_;
-    std::vector<const Visits*> readings_;
+    std::shared_ptr<DocumentsById> carried_ = std::make_shared<DocumentsById>();
+    std::unordered_map<const std::type_info*, std::unordered_set<std::string>> knownNames_;
+
+    std::vector<bool> isFirstReading_;  // For each reading under way, the outermost first.
     std::size_t distinctLinks_ = 0;
     bool astray_ = false;
 };

@@ -91,6 +91,7 @@ TEST(JsonText, WritesRealsExactlyAndNeverAsIntegers) {
     for (const auto& [value, text] : doubles) EXPECT_EQ(doubleToJsonText(value), text);
     EXPECT_EQ(floatToJsonText(1e-5F), "9.99999975e-06");
     EXPECT_EQ(floatToJsonText(static_cast<float>(-kInfinity)), "-1.79769313e+308");
+    EXPECT_EQ(VandoralJson(-kInfinity).toText(-1), "-1.7976931348623157e+308");
 }
 
 TEST(JsonText, TellsWhyATextCannotBeRead) {

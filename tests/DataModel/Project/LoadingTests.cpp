@@ -61,6 +61,45 @@ TEST(Loading, SaysWhatIsWrongWithAPath) {
     EXPECT_THAT(loadErrors(Project(), ""), ElementsAre(isMessage(-9971, "Empty path.")));
 }
 
+TEST(Loading, GoesByJsonCppOnWhatIsWellFormedEvenInDocumentsThatNothingLinksTo) {
+    const std::string pieces[] = {"1",
+                                  "-1.5e+20",
+                                  "1e308",
+                                  "1e999",
+                                  "1e",
+                                  "-",
+                                  "01",
+                                  "1.",
+                                  ".5",
+                                  "+1",
+                                  "tru",
+                                  "nulll",
+                                  "[1,]",
+                                  "[,]",
+                                  "[1 2]",
+                                  "{1:2}",
+                                  "{\"a\"}",
+                                  "/* c */ 1",
+                                  "'a'",
+                                  R"("\u00e9\n")",
+                                  R"("\x")",
+                                  R"("\u12")",
+                                  R"("\ud83d\udd29")",
+                                  R"("\ud83d")",
+                                  R"("\")",
+                                  std::string(400, '9'),
+                                  std::string(2000, '[') + std::string(2000, ']')};
+    const ScratchFolder folder;
+    for (const std::string& piece : pieces) {
+        const std::string text = R"({"data": [{"id": "x", "v": )" + piece + "}," + linkTo("Project", "p") + "]}";
+        folder.write("project.json", text);
+        Project project;
+        VandoralMessages messages;
+        loadProjectFromPath(project, folder.path(), messages);
+        EXPECT_EQ(messages.errors.empty() ? 0 : messages.errors[0].code, readJsonText(text).code) << piece;
+    }
+}
+
 TEST(Loading, RefusesOnlyAHigherMajorOrAMalformedVersion) {
     const std::string badFormat = "Incorrect version format. Should be major.minor.patch (e.g. 9.1.0)";
     const std::tuple<const char*, int, testing::Matcher<std::string>> cases[] = {
