@@ -29,11 +29,7 @@ bool ObjectContainer::shouldWrite(std::uint32_t flags) const {
 }
 
 bool ObjectContainer::accepts(const VandoralObject& object) const {
-    const PropertyDescriptor* wanted = elementClass().properties;
-    for (ClassDescriptor actual = object.classDescriptor(); actual.base != nullptr; actual = actual.base()) {
-        if (actual.properties == wanted) return true;
-    }
-    return false;
+    return object.classDescriptor().isKindOf(elementClass());
 }
 
 ObjectContainer::ObjectPointer ObjectContainer::cloneElement(const VandoralObject& object) const {

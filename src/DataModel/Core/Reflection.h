@@ -69,6 +69,11 @@ struct ClassDescriptor {
 
     const PropertyDescriptor* begin() const { return properties; }
     std::default_sentinel_t end() const { return {}; }
+
+    /// Whether this is the class `other`, or one derived from it.
+    bool isKindOf(const ClassDescriptor& other) const {
+        return properties == other.properties || (base != nullptr && base().isKindOf(other));
+    }
 };
 
 inline bool operator==(const PropertyDescriptor* row, std::default_sentinel_t /*end*/) {

@@ -94,7 +94,8 @@ int ExternalBase::save(const SaveRequest& request) {
     IVandoralSerializer& serializer = request.serializer;
     FolderUpdate& files = serializer.files();
     const PathParts previous = splitPath(dataFilePath_);
-    serializer.beginObject(*this);
+    if (const int code = serializer.beginObject(*this, request.messages); code != MessageCode::Ok) return code;
+    serializer.endObject(*this);
     if (!needsWrite(serializer)) {
         files.addReferencedFile(previous.fileName());
         return MessageCode::Ok;

@@ -27,6 +27,17 @@ std::vector<std::string> namesOfObject(const std::vector<std::string>& names, co
     return matches;
 }
 
+bool areRelated(const VandoralObject& a, const VandoralObject& b) {
+    return a.classDescriptor().isKindOf(b.classDescriptor()) || b.classDescriptor().isKindOf(a.classDescriptor());
+}
+
+int reportInconsistentId(VandoralMessages& messages, std::string_view id, std::string_view type) {
+    return messages.add(MessageCode::InconsistentId,
+                        "Corrupted relationship, inconsistent id found. This situation may happen when adding object "
+                        "that was modified outside of the project, and it contains id already defined in the project.",
+                        std::string(id), std::string(type));
+}
+
 }  // namespace
 
 void FileVandoralSerializer::addUnlessFiled(AttributeEntries& entries, std::string_view name, std::string_view text) {
@@ -44,9 +55,15 @@ ObjectRecord& FileVandoralSerializer::recordOf(const VandoralUniqueId& id) {
     return *lastRecord_;
 }
 
-void FileVandoralSerializer::beginObject(const VandoralUniqueObject& object) {
+int FileVandoralSerializer::beginObject(const VandoralUniqueObject& object, VandoralMessages& messages) {
     ObjectRecord& record = recordOf(object.id());
-    if (record.object == nullptr) record.object = &object;
+    if (record.object == nullptr) {
+        record.object = &object;
+    } else if (!record.id.empty() && (record.isOpen || !areRelated(*record.object, object))) {
+        return reportInconsistentId(messages, record.id, object.typeName());
+    }
+    record.isOpen = true;
+    return MessageCode::Ok;
 }
 
 int FileVandoralSerializer::writeObject(const VandoralUniqueObject& object, const char* typeName) {
@@ -89,11 +106,7 @@ int FileVandoralSerializer::addRelationship(const VandoralUniqueId& ownerId, std
     } else if (entries[index].id == entry.id) {
         entries[index].type = entry.type;
     } else {
-        return messages.add(MessageCode::InconsistentId,
-                            "Corrupted relationship, inconsistent id found. This situation may happen when adding "
-                            "object that was modified outside of the project, and it contains id already defined in "
-                            "the project.",
-                            std::string(entry.id), std::string(entry.type));
+        return reportInconsistentId(messages, entry.id, entry.type);
     }
     return MessageCode::Ok;
 }

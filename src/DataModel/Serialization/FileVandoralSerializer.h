@@ -17,7 +17,8 @@ public:
     explicit FileVandoralSerializer(std::string folder) : files_(std::move(folder)) {}
 
     FolderUpdate& files() override { return files_; }
-    void beginObject(const VandoralUniqueObject& object) override;
+    int beginObject(const VandoralUniqueObject& object, VandoralMessages& messages) override;
+    void endObject(const VandoralUniqueObject& object) override { recordOf(object.id()).isOpen = false; }
     int writeObject(const VandoralUniqueObject& object, const char* typeName) override;
     void addAttribute(const VandoralUniqueId& id, std::string_view name, std::string_view text) override;
     void addDataFileAttribute(const VandoralUniqueId& id, std::string_view name, std::string_view text) override;

@@ -32,8 +32,11 @@ public:
     /// Whether the folder has a separate document that `object` was last read from or written to.
     virtual bool holdsDocumentOf(const VandoralUniqueObject& object) = 0;
 
-    /// Notes that `object` belongs to the saved tree. "project.json" has the objects in this order.
-    virtual void beginObject(const VandoralUniqueObject& object) = 0;
+    /// Notes that `object` belongs to the saved tree. "project.json" has the objects in this order. One id is one
+    /// document, so it is an error if an object of an unrelated class has the same id, or one that is not yet ended:
+    /// the folder would not load.
+    virtual int beginObject(const VandoralUniqueObject& object, VandoralMessages& messages) = 0;
+    virtual void endObject(const VandoralUniqueObject& object) = 0;
 
     /// Has a document written for `object`, of what has been filed under its id.
     virtual int writeObject(const VandoralUniqueObject& object, const char* typeName) = 0;

@@ -52,6 +52,7 @@ struct ObjectRecord {
     std::string_view id;
     const VandoralUniqueObject* object = nullptr;
     const char* typeName = nullptr;  ///< Null unless its document is to be written.
+    bool isOpen = false;             ///< While its members are being saved.
     AttributeEntries attributes;
     AttributeEntries dataFileAttributes;
     Relationships relationships;

@@ -22,7 +22,7 @@ bool VandoralUniqueObject::needsWrite(IVandoralSerializer& serializer) const {
 
 int VandoralUniqueObject::save(const SaveRequest& request) {
     IVandoralSerializer& serializer = request.serializer;
-    serializer.beginObject(*this);
+    if (const int code = serializer.beginObject(*this, request.messages); code != MessageCode::Ok) return code;
 
     SaveRequest forMembers = request;
     forMembers.ownerId = &id_;
@@ -32,6 +32,7 @@ int VandoralUniqueObject::save(const SaveRequest& request) {
     }
     const PropertyWriteResult written = writeProperties(*this, forMembers);
     if (written.code != MessageCode::Ok) return written.code;
+    serializer.endObject(*this);
 
     if (written.renamedDataFile || needsWrite(serializer)) {
         if (const int code = serializer.writeObject(*this, typeName()); code != MessageCode::Ok) {

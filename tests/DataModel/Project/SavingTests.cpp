@@ -247,6 +247,22 @@ TEST(Saving, SaysWhatWentWrongOrWhereItWrote) {
                 ElementsAre(isMessage(1, "Save successful for path: " + (folder / "a/b"))));
 }
 
+TEST(Saving, RefusesIdsThatWouldMakeTheFolderUnloadable) {
+    auto ownParent = withId<Geometry>("g");
+    ownParent.getParentGeometry().addCopy(ownParent);
+    ProblemDefinitionStudySimulation twoClasses;
+    append<ForceLoad>(twoClasses.getLoads(), "x");
+    append<LoadCase>(twoClasses.getLoadCases(), "x");
+
+    for (VandoralObject* root : std::initializer_list<VandoralObject*>{&ownParent, &twoClasses}) {
+        const ScratchFolder folder;
+        VandoralMessages messages;
+        EXPECT_FALSE(saveProject(*root, folder.path(), messages, StorageMode::OneFile));
+        EXPECT_THAT(messages.errors, testing::Contains(isMessage(-9967)));
+        EXPECT_THAT(folder.names(), IsEmpty());
+    }
+}
+
 TEST(Saving, RefusesAnObjectWhoseDocumentWouldBeTheProjectFile) {
     const ScratchFolder folder;
     folder.write("project.json", "precious");
