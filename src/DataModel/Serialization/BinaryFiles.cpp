@@ -42,7 +42,7 @@ int readBitArray(const std::string& path, std::vector<bool>& values) {
     std::vector<unsigned char> bytes;
     if (const int code = readRawArray(path, bytes); code != MessageCode::Ok) return code;
     if (bytes.size() < 2) return MessageCode::UnknownObject;
-    if (bytes.back() > kBitsPerByte) return MessageCode::ReadingFile;
+    if (bytes.back() == 0 || bytes.back() > kBitsPerByte) return MessageCode::ReadingFile;
 
     const std::size_t count = (bytes.size() - 2) * kBitsPerByte + bytes.back();
     for (std::size_t i = 0; i < count; ++i)

@@ -13,10 +13,15 @@
 #include <DataModel/Serialization/VandoralCache.h>
 
 namespace VandoralDataModel {
+namespace {
+
+std::string dataFileStem(const std::string& id) { return id + ".file"; }
+
+}  // namespace
 
 std::string ExternalBase::dataFileName() const {
     const std::string ending = extension(/*withDot=*/false);
-    return id().text() + (ending.empty() ? ".file" : ".file." + ending);
+    return dataFileStem(id().text()) + (ending.empty() ? "" : "." + ending);
 }
 
 bool ExternalBase::isEqual(const VandoralObject& other, bool /*ignoreVersion*/, bool /*compareFileContents*/) const {
@@ -61,7 +66,7 @@ int ExternalBase::bindToDocument(VandoralCache& cache, const Json::Value& docume
     if (!VandoralUniqueId::isValidText(idText, /*allowUndefined=*/false)) {
         return report(messages, MessageCode::InvalidId, invalidIdText(idText));
     }
-    std::string name = idText + ".file";
+    std::string name = dataFileStem(idText);
     if (ending.isString()) {
         const std::string text = ending.asString();
         if (!text.empty() && !isPlainFileName(text)) {
@@ -98,7 +103,8 @@ int ExternalBase::save(const SaveRequest& request) {
     serializer.endObject(*this);
     if (!needsWrite(serializer)) {
         files.addReferencedFile(previous.fileName());
-        return MessageCode::Ok;
+        // The member may have been assigned from that of another owner.
+        return writeLink(request);
     }
 
     if (const int code = writeDocument(request); code != MessageCode::Ok) return code;
@@ -125,6 +131,11 @@ void ExternalBase::saveAsEmpty(const SaveRequest& request) {
     serializer.markWrittenOnFlush(*this);
 }
 
+int ExternalBase::writeLink(const SaveRequest& request) const {
+    return request.serializer.addRelationship(*request.ownerId, sectionKey(), /*isArray=*/true,
+                                              {id().text(), kDocumentType}, request.messages);
+}
+
 int ExternalBase::writeDocument(const SaveRequest& request) {
     IVandoralSerializer& serializer = request.serializer;
     if (serializer.files().folder().empty()) {
@@ -133,9 +144,7 @@ int ExternalBase::writeDocument(const SaveRequest& request) {
     if (request.ownerId->isUndefined()) {
         return report(request.messages, MessageCode::EmptyPath, "Empty path for updating Relationship file");
     }
-    const int code = serializer.addRelationship(*request.ownerId, sectionKey(), /*isArray=*/true,
-                                                {id().text(), kDocumentType}, request.messages);
-    if (code != MessageCode::Ok) return code;
+    if (const int code = writeLink(request); code != MessageCode::Ok) return code;
 
     writePersistence(serializer);
     if (const std::string ending = extension(/*withDot=*/false); !ending.empty()) {
@@ -167,7 +176,12 @@ void ExternalFile::setSourcePath(std::string path) {
 }
 
 std::string ExternalFile::extension(bool withDot) const {
-    const std::string dotted = splitPath(sourcePath_).extension;
+    const PathParts source = splitPath(sourcePath_);
+    const std::string name = source.fileName();
+    const std::string stem = dataFileStem(id().text());
+    // Once the source is the data file, its extension is all that follows ".file", which may be nothing.
+    const bool isStored = sourcePath_ == dataFilePath() && name.starts_with(stem);
+    const std::string dotted = isStored ? name.substr(stem.size()) : source.extension;
     return withDot || dotted.empty() ? dotted : dotted.substr(1);
 }
 

@@ -57,6 +57,7 @@ protected:
 
 private:
     int bindToDocument(VandoralCache& cache, const Json::Value& document, VandoralMessages& messages);
+    int writeLink(const SaveRequest& request) const;
     int writeDocument(const SaveRequest& request);
     void saveAsEmpty(const SaveRequest& request);
 

@@ -75,6 +75,7 @@ TEST(BinaryArrays, DamagedFilesAreRefused) {
     EXPECT_EQ(readRawArray(file("123456"), numbers), -9989);
     EXPECT_EQ(readRawArray(folder / "gone", numbers), -9989);
     EXPECT_EQ(readBitArray(file("\1"), bits), -10000);
+    EXPECT_EQ(readBitArray(file("\1\0"s), bits), -9989);
     EXPECT_EQ(readBitArray(file("\1\x09"), bits), -9989);
     EXPECT_EQ(readBitArray(file("\1\xFF"), bits), -9989);
     EXPECT_EQ(readIdArray(file("short"), ids), -9989);
@@ -254,6 +255,27 @@ TEST_P(ProjectWithFiles, ASaveInPlaceWritesOnlyTheArraysThatWereSet) {
     EXPECT_THAT(valuesOf<std::int32_t>(stored.getNodes().getData()), ElementsAre());
     EXPECT_FALSE(folder.has("nodes.file.vdl"));
     EXPECT_EQ(std::pair(inodeOf("result.file.vdl"), inodeOf("thumb.file.png")), before);
+}
+
+TEST_P(ProjectWithFiles, AFileWithoutAnExtensionKeepsItsName) {
+    sources.write("view", "picture");
+    project.getThumbnail().setSourcePath(sources / "view");
+    ASSERT_TRUE(saves(project, folder, GetParam()));
+
+    ProjectSimulation loaded = loadedFrom(folder);
+    const ScratchFolder elsewhere;
+    for (const ScratchFolder* target : {&folder, &elsewhere}) {
+        ASSERT_TRUE(saves(loaded, *target, GetParam()));
+        EXPECT_EQ(target->read("thumb.file"), "picture");
+        EXPECT_EQ(readProject(*target)["thumb"]["attributes"], strictJson("{}"));
+    }
+}
+
+TEST_P(ProjectWithFiles, AStoredFileCanBeGivenToAnotherOwner) {
+    append<Geometry>(project.getGeometry(), "heir").getComponent() = project.getGeometry()[0].getComponent();
+    project.getGeometry().removeAt(0);
+    ASSERT_TRUE(saves(project, folder, GetParam()));
+    EXPECT_EQ(readFile(loadedFrom(folder).getGeometry()[0].getComponent().dataFilePath()), "solid");
 }
 
 TEST_P(ProjectWithFiles, MissingFilesAreWarnings) {
