@@ -248,13 +248,13 @@ TEST(Saving, SaysWhatWentWrongOrWhereItWrote) {
 }
 
 TEST(Saving, RefusesIdsThatWouldMakeTheFolderUnloadable) {
-    auto ownParent = withId<Geometry>("g");
-    ownParent.getParentGeometry().addCopy(ownParent);
+    auto ownOwner = withId<VisualSurface>("v");
+    ownOwner.getAttributes().addCopy(ownOwner);
     ProblemDefinitionStudySimulation twoClasses;
     append<ForceLoad>(twoClasses.getLoads(), "x");
     append<LoadCase>(twoClasses.getLoadCases(), "x");
 
-    for (VandoralObject* root : std::initializer_list<VandoralObject*>{&ownParent, &twoClasses}) {
+    for (VandoralObject* root : std::initializer_list<VandoralObject*>{&ownOwner, &twoClasses}) {
         const ScratchFolder folder;
         VandoralMessages messages;
         EXPECT_FALSE(saveProject(*root, folder.path(), messages, StorageMode::OneFile));
