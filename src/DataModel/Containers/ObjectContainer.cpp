@@ -103,7 +103,8 @@ int ObjectContainer::reportBadSyntax(VandoralMessages& messages, const VandoralU
 }
 
 int ObjectContainer::saveLink(const SaveRequest& request, VandoralUniqueObject& object, bool inOwnFile) const {
-    if (object.hasRelationshipFile() != inOwnFile) {
+    const bool leavesFlag = isArray() && request.serializer.isOneFile();
+    if (!leavesFlag && object.hasRelationshipFile() != inOwnFile) {
         request.serializer.onFlush([&object, inOwnFile] { object.setHasRelationshipFile(inOwnFile); });
     }
     return request.serializer.addRelationship(*request.ownerId, request.propertyName(), isArray(),

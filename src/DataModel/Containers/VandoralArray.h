@@ -1,17 +1,29 @@
 #pragma once
 
 #include <DataModel/Core/JsonAccess.h>
+#include <DataModel/Core/JsonText.h>
 #include <DataModel/Core/NumberText.h>
 #include <DataModel/Core/VandoralEnum.h>
 #include <DataModel/Core/VandoralObject.h>
 
 #include <algorithm>
 #include <concepts>
-#include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace VandoralDataModel {
+
+/// One item of a stored sequence of flags, numbers, texts or ids. Null and truth values count as numbers, an integer
+/// loses its fraction, and a text that is no valid id gives a new id.
+template <class T>
+Converted<T> readArrayElement(const Json::Value& item);
+
+/// The name of `value` as a JSON string; the empty string if it has none.
+template <std::derived_from<VandoralEnum> E>
+std::string enumValueToJsonText(const E& value) {
+    return quoteJsonString(value.toString());
+}
 
 /// How value sequences are read and saved, whatever they hold.
 class ValueSequence : public VandoralObject {
@@ -26,28 +38,21 @@ public:
     /// The values become one attribute of the owner.
     int save(const SaveRequest& request) override;
 
+    /// A JSON array with each value on a line of its own, indented as an attribute of an object at `level`.
+    std::string toJsonText(int level) const;
+
 protected:
     virtual void dropValues() = 0;
     virtual int appendItem(const Json::Value& item) = 0;
     virtual std::string itemText(std::size_t index) const = 0;
 
-    static int readArrayElement(const Json::Value& item, bool& value);
-    static int readArrayElement(const Json::Value& item, std::int32_t& value);
-    static int readArrayElement(const Json::Value& item, std::int64_t& value);
-    static int readArrayElement(const Json::Value& item, float& value);
-    static int readArrayElement(const Json::Value& item, double& value);
-    static int readArrayElement(const Json::Value& item, std::string& value);
-    static int readArrayElement(const Json::Value& item, VandoralUniqueId& value);
-    static int readArrayElement(const Json::Value& item, VandoralEnum& value);
-
-    static std::string elementText(bool value);
-    static std::string elementText(std::int32_t value);
-    static std::string elementText(std::int64_t value);
-    static std::string elementText(float value);
-    static std::string elementText(double value);
-    static std::string elementText(const std::string& value);
-    static std::string elementText(const VandoralUniqueId& value);
-    static std::string elementText(const VandoralEnum& value);
+    static std::string elementText(bool value) { return value ? "true" : "false"; }
+    static std::string elementText(std::signed_integral auto value) { return std::to_string(value); }
+    static std::string elementText(float value) { return floatToJsonText(value); }
+    static std::string elementText(double value) { return doubleToJsonText(value); }
+    static std::string elementText(const std::string& value) { return quoteJsonString(value); }
+    static std::string elementText(const VandoralUniqueId& value) { return quoteJsonString(value.text()); }
+    static std::string elementText(const VandoralEnum& value) { return enumValueToJsonText(value); }
 };
 
 /// A sequence of numbers, flags, texts, ids or enumeration values, stored within its owner's document.
@@ -60,9 +65,11 @@ public:
     VandoralArray() = default;
     VandoralArray(const VandoralArray&) = default;
 
+    /// A change like `assign`: the target is `Modified` afterwards, unless both are `New`.
     VandoralArray& operator=(const VandoralArray& other) {
         if (this == &other) return *this;
-        ValueSequence::operator=(other);
+        // Within a loaded owner, a sequence that became `New` would hide this change and all later ones from a save.
+        if (!other.isNew()) ValueSequence::operator=(other);
         assign(other.values);
         return *this;
     }
@@ -98,13 +105,24 @@ private:
     void dropValues() override { values.clear(); }
 
     int appendItem(const Json::Value& item) override {
-        T value{};
-        const int code = readArrayElement(item, value);
-        if (code == 0) values.push_back(std::move(value));
+        constexpr bool kIsEnum = std::derived_from<T, VandoralEnum>;
+        auto [code, value] = readArrayElement<std::conditional_t<kIsEnum, std::string, T>>(item);
+        if (code != 0) return code;
+        if constexpr (kIsEnum) {
+            values.emplace_back().fromString(value, /*allowUnknown=*/true);
+        } else {
+            values.push_back(std::move(value));
+        }
         return code;
     }
 
     std::string itemText(std::size_t index) const override { return elementText(values[index]); }
 };
+
+/// The text that a save at `level` gives `sequence` in its owner's document.
+template <class T>
+std::string arrayToJsonText(const VandoralArray<T>& sequence, int level) {
+    return sequence.toJsonText(level);
+}
 
 }  // namespace VandoralDataModel

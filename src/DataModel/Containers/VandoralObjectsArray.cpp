@@ -5,6 +5,7 @@
 #include <DataModel/Serialization/IVandoralSerializer.h>
 #include <DataModel/Serialization/Link.h>
 
+#include <algorithm>
 #include <typeinfo>
 
 namespace VandoralDataModel {
@@ -114,6 +115,7 @@ int ObjectSequence::loadRelationships(VandoralCache& cache, const PropertyDescri
 int ObjectSequence::loadElements(VandoralCache& cache, const Json::Value& links, const VandoralUniqueId& ownerId,
                                  VandoralMessages& messages, const LoadOptions& options) {
     IdSet held = heldIds();
+    std::vector<VandoralUniqueId> deferred;
     int code = MessageCode::Ok;
     for (auto entry = links.begin(); entry != links.end() && !isError(code); ++entry) {
         Link link;
@@ -121,14 +123,17 @@ int ObjectSequence::loadElements(VandoralCache& cache, const Json::Value& links,
         if (followed.object) {
             appendUnlessHeld(std::move(followed.object), held);
         } else if (followed.code == MessageCode::Ok) {
-            unloadedIds.emplace_back(VandoralUniqueId::Undefined()).setText(link.id);
+            deferred.emplace_back(VandoralUniqueId::Undefined()).setText(link.id);
         } else if (!isError(followed.code)) {
             continue;  // A skipped element has had its warning, and does not decide the result.
         }
         code = followed.code;
     }
-    std::erase_if(unloadedIds, [&](const VandoralUniqueId& id) { return held.contains(id.text()); });
-    setHasDeferredObjects(!unloadedIds.empty());
+
+    const auto isHeld = [&](const VandoralUniqueId& id) { return held.contains(id.text()); };
+    std::erase_if(unloadedIds, isHeld);
+    unloadedIds.insert(unloadedIds.end(), deferred.begin(), deferred.end());
+    setHasDeferredObjects(!std::all_of(unloadedIds.begin(), unloadedIds.end(), isHeld));
     return code;
 }
 

@@ -66,6 +66,27 @@ TEST(ValueSequences, ReadMoreThanTheyWrite) {
     EXPECT_EQ(variation.getVariantLoadIds()[1].text().size(), 36U);
 }
 
+TEST(ValueSequences, TakeIntegersUpToTheEndsOfTheirRange) {
+    EXPECT_EQ(readArrayElement<int>(-2147483647.5).value, -2147483647);
+    EXPECT_EQ(readArrayElement<int>(2147483648U).code, -9975);
+    EXPECT_EQ(readArrayElement<long long>(2147483648U).value, 2147483648);
+    EXPECT_EQ(readArrayElement<long long>(9223372036854775808.0).code, -9975);
+    EXPECT_EQ(readArrayElement<long long>("1").code, -9995);
+}
+
+TEST(ValueSequences, AreSavedAfterANewOneWasAssignedToThem) {
+    const ScratchFolder folder;
+    Tcode code;
+    ASSERT_TRUE(saves(code, folder, StorageMode::SeparatedFiles));
+
+    VandoralArray<double> values;
+    values.assign({1.5, 2});
+    EXPECT_EQ(arrayToJsonText(values, 0), "[\n\t\t\t1.5,\n\t\t\t2.0\n\t\t]");
+    code.getValues() = values;
+    ASSERT_TRUE(saves(code, folder, StorageMode::SeparatedFiles));
+    EXPECT_EQ(readProject(folder).at(code.id().text())["attributes"]["Values"], strictJson("[1.5, 2.0]"));
+}
+
 TEST(EmbeddedForms, AddToTheLinkedObjectsAndAreSavedAsLinks) {
     const ScratchFolder folder;
     const std::string embedded = R"("Future": 1, "Loads": [
@@ -167,6 +188,21 @@ TEST(PartialLoads, RememberWhatTheyDeferAndRefuseASaveThatWouldLoseIt) {
     }));
     EXPECT_TRUE(savesAfter({.partialMode = 2, .deferredClasses = {&typeid(LoadBase)}},
                            [](auto& partial) { EXPECT_EQ(partial.getLoads().size(), 3U); }));
+}
+
+TEST(PartialLoads, LoseNothingThatAnotherLoadHasRead) {
+    const ScratchFolder folder;
+    ShapeGenerationSetup stored;
+    append<ForceLoad>(stored.getLoads(), "a");
+    ASSERT_TRUE(saves(stored, folder, StorageMode::OneFile));
+
+    ShapeGenerationSetup setup;
+    ASSERT_TRUE(loads(setup, folder, {.partialMode = 2}));
+    ASSERT_TRUE(loads(setup, folder));
+    EXPECT_THAT(setup.getLoads().unloadedIds, IsEmpty());
+    ASSERT_TRUE(loads(setup, folder, {.partialMode = 2}));
+    EXPECT_EQ(setup.getLoads().unloadedIds.size(), 1U);
+    EXPECT_TRUE(saves(setup, folder, StorageMode::OneFile));
 }
 
 }  // namespace
