@@ -11,6 +11,13 @@
 #include <DataModel/Platform/Files.h>
 #include <DataModel/Platform/Paths.h>
 #include <DataModel/Platform/Text.h>
+#include <DataModel/Platform/Uuid.h>
 #include <DataModel/Project/ProjectFiles.h>
+#include <DataModel/Project/ProjectLoading.h>
 #include <DataModel/Project/TextDumps.h>
 #include <DataModel/Schema/Schema.h>
+#include <DataModel/Serialization/BinaryFiles.h>
+#include <DataModel/Serialization/FileCleanup.h>
+#include <DataModel/Serialization/ForwardCompatibility.h>
+#include <DataModel/Serialization/OneJsonFileSerializer.h>
+#include <DataModel/Serialization/SeparatedJsonFilesSerializer.h>

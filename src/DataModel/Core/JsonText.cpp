@@ -97,7 +97,8 @@ std::string jsonToIndentedText(const Json::Value& value, int indent) {
     std::string text = writeWith(builder, value);
     if (indent <= 0 || text == "null") return text;
     const std::string tabs(static_cast<std::size_t>(indent), '\t');
-    return tabs + replaceAll(text, "\n", "\n" + tabs);
+    replaceAllInPlace(text, "\n", "\n" + tabs);
+    return tabs + text;
 }
 
 std::string jsonToCompactText(const Json::Value& value) {

@@ -26,7 +26,7 @@ const char* VandoralEnum::toString(bool allowUnknown) const {
     for (const EnumEntry& entry : table().entries) {
         if (entry.value == value_) return entry.name;
     }
-    return allowUnknown ? unknownValueText() : "";
+    return allowUnknown ? unknownValueText(value_) : "";
 }
 
 bool VandoralEnum::fromString(std::string_view text, bool allowUnknown) {
@@ -53,10 +53,10 @@ std::uint32_t VandoralEnum::unknownValueFromText(std::string_view text) const {
     return maxValue() + 1 + found->second;
 }
 
-const char* VandoralEnum::unknownValueText() const {
-    if (value_ <= maxValue()) return "";
+const char* VandoralEnum::unknownValueText(std::uint32_t value) const {
+    if (value <= maxValue()) return "";
     const std::deque<std::string>& names = unknownValueRegistry()[table().typeName].names;
-    const std::uint32_t index = value_ - maxValue() - 1;
+    const std::uint32_t index = value - maxValue() - 1;
     return index < names.size() ? names[index].c_str() : "";
 }
 

@@ -36,15 +36,18 @@ public:
     /// `allowUnknown`; if not, the value becomes the lowest one and the result is false.
     bool fromString(std::string_view text, bool allowUnknown);
 
+    /// The value that stands for a name from a newer version. It is registered when it is first asked for.
+    std::uint32_t unknownValueFromText(std::string_view text) const;
+
+    /// The registered name that `value` stands for, or the empty text.
+    const char* unknownValueText(std::uint32_t value) const;
+
 protected:
     explicit VandoralEnum(std::uint32_t value) : value_(value) {}
     VandoralEnum(const VandoralEnum&) = default;
     VandoralEnum& operator=(const VandoralEnum&) = default;
 
 private:
-    std::uint32_t unknownValueFromText(std::string_view text) const;
-    const char* unknownValueText() const;
-
     std::uint32_t value_;
 };
 

@@ -84,10 +84,8 @@ std::vector<std::string> VandoralObject::propertyNames() const {
 
 bool VandoralObject::isEqual(const VandoralObject& other, bool ignoreVersion, bool /*compareFileContents*/) const {
     const ClassDescriptor descriptor = classDescriptor();
-    const auto differs = [&](const PropertyDescriptor& property) {
-        return !isNameProperty(property) && !compareProperty(*this, other, property, ignoreVersion);
-    };
-    return descriptor.properties == other.classDescriptor().properties && findProperty(descriptor, differs) == nullptr;
+    return descriptor.properties == other.classDescriptor().properties &&
+           compareProperties(*this, descriptor, other, ignoreVersion);
 }
 
 void VandoralObject::visit(VandoralObjectVisitor& visitor, VisitPath& path) {
@@ -184,6 +182,14 @@ void VandoralObject::setKeptRelatedDocuments(const std::vector<Json::Value>& doc
 
 int VandoralObject::reportMessage(VandoralMessages& messages, int code, std::string text) const {
     return reportObjectMessage(*this, messages, code, std::move(text), messageContext());
+}
+
+bool compareProperties(const VandoralObject& object, const ClassDescriptor& descriptor, const VandoralObject& other,
+                       bool ignoreVersion) {
+    const auto differs = [&](const PropertyDescriptor& property) {
+        return !isNameProperty(property) && !compareProperty(object, other, property, ignoreVersion);
+    };
+    return findProperty(descriptor, differs) == nullptr;
 }
 
 const char* nameText(const VandoralObject& object) {

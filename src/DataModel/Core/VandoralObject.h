@@ -178,6 +178,10 @@ private:
     std::shared_ptr<KeptData> kept_;  // Shared by copies until one of them changes it.
 };
 
+/// As `isEqual`, for the properties of one class and its bases. Both objects must be of that class or derived from it.
+bool compareProperties(const VandoralObject& object, const ClassDescriptor& descriptor, const VandoralObject& other,
+                       bool ignoreVersion);
+
 /// The text property "Name" of `object`, or null if it has none.
 const char* nameText(const VandoralObject& object);
 

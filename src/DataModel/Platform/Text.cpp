@@ -60,6 +60,10 @@ std::string replaceAll(std::string_view text, std::string_view search, std::stri
     return result.append(text);
 }
 
+void replaceAllInPlace(std::string& text, std::string_view search, std::string_view replacement) {
+    text = replaceAll(text, search, replacement);
+}
+
 std::string_view stripScopePrefix(std::string_view text) {
     const auto colon = text.find(':');
     if (colon == std::string_view::npos) return text;

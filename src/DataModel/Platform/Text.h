@@ -18,6 +18,7 @@ bool endsWith(std::string_view text, std::string_view suffix);
 
 /// Replaces from left to right and never looks into a replacement. An empty `search` gives the empty text.
 std::string replaceAll(std::string_view text, std::string_view search, std::string_view replacement);
+void replaceAllInPlace(std::string& text, std::string_view search, std::string_view replacement);
 
 /// What follows the first colon if a second one follows it directly ("LoadType::Force" gives "Force"), else the text
 /// from that colon on. A text without a colon is given back whole.

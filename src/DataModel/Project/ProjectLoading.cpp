@@ -1,4 +1,4 @@
-#include <DataModel/Project/ProjectFiles.h>
+#include <DataModel/Project/ProjectLoading.h>
 
 #include <DataModel/Core/FileNames.h>
 #include <DataModel/Core/JsonAccess.h>
@@ -7,8 +7,8 @@
 #include <DataModel/Platform/Files.h>
 #include <DataModel/Platform/Paths.h>
 #include <DataModel/Platform/Text.h>
+#include <DataModel/Project/ProjectFiles.h>
 #include <DataModel/Serialization/ForwardCompatibility.h>
-#include <DataModel/Serialization/VandoralCache.h>
 
 #include <optional>
 
@@ -19,14 +19,81 @@ namespace {
 constexpr std::string_view kAnyProject = "projectbase";
 constexpr const char* kProjectKinds[] = {"project", "projectsimulation"};
 
-bool isObjectDocument(const Json::Value& file) {
-    const Json::Value& data = memberOf(file, "data");
-    return data.isArray() && data.size() == 1 && memberOf(data[0], "type").isString() &&
-           memberOf(data[0], "id").isString();
-}
-
 /// An object's folder is empty only while it has never been stored.
 std::string folderOf(const PathParts& parts) { return parts.folder.empty() ? ".\\" : parts.folder; }
+
+FolderReadResult failure(int code, std::string text) { return {VandoralCache::makeMessage(code, std::move(text))}; }
+
+FolderReadResult unparsable(int code, const std::string& file) {
+    return failure(code, "Cannot parse \"" + file + "\" file.");
+}
+
+bool canBeRoot(const Json::Value& document, const std::string& rootType) {
+    const std::string type = toLowerCase(typeMemberText(document));
+    const bool isProject = type == kProjectKinds[0] || type == kProjectKinds[1];
+    return (type == rootType || (isProject && rootType == kAnyProject)) &&
+           VandoralUniqueId::isValidText(memberText(document, "id"));
+}
+
+/// Parses the JSON files among `names` into `cache`. Only a folder without object documents is left for its
+/// "project.json".
+FolderReadResult scanFolder(std::unique_ptr<VandoralCache> cache, const std::vector<std::string>& names,
+                            const std::string& rootType, std::vector<std::string>& candidates) {
+    std::string projectFile;
+    bool hasObjectDocuments = false;
+    for (const std::string& name : names) {
+        // An attached file, "<id>.file.json", need not be JSON at all.
+        const PathParts parts = splitPath(toLowerCase(name));
+        if (parts.extension != ".json" || parts.stem.find(".file") != std::string::npos) continue;
+        const std::string path = joinPath(cache->folderPath(), name);
+        if (parts.fileName() == kProjectFileName) {
+            projectFile = path;
+            continue;
+        }
+        JsonReadResult file = readJsonFile(path);
+        if (file.code != MessageCode::Ok) return unparsable(file.code, path);
+        if (isObjectDocument(file.value)) {
+            hasObjectDocuments = true;
+            const Json::Value& document = file.value["data"][0];
+            if (canBeRoot(document, rootType)) candidates.push_back(memberText(document, "id"));
+        }
+        cache->addParsedFile(name, std::move(file.value));
+    }
+    if (!hasObjectDocuments && !projectFile.empty()) return openOneFileProject(projectFile);
+    return {.cache = std::move(cache)};
+}
+
+int reportBadVersion(const VandoralObject& root, VandoralMessages& messages) {
+    return root.reportMessage(messages, MessageCode::BadVersionFormat,
+                              "Incorrect version format. Should be major.minor.patch (e.g. 9.1.0)");
+}
+
+int reportCorruptVersion(const VandoralObject& root, VandoralMessages& messages) {
+    return root.reportMessage(messages, MessageCode::ReadingJson,
+                              "Corrupted Version member in Json file. Not proper file format.");
+}
+
+int checkVersion(const VandoralObject& root, const Json::Value& member, VandoralMessages& messages) {
+    const std::optional<std::string> text = textOf(member);
+    if (!text) return reportCorruptVersion(root, messages);
+    Version stored;
+    if (!parseVersion(stored, *text) || stored.major < 0 || stored.minor < 0 || stored.patch < 0) {
+        return reportBadVersion(root, messages);
+    }
+
+    const Version library = libraryVersion();
+    if (stored.major > library.major) {
+        return root.reportMessage(messages, MessageCode::HigherVersion,
+                                  "Unable to load project saved with higher Major version (" + *text +
+                                      ") then current VandoralDataModel library version (" + library.text + ").");
+    }
+    if (stored.major == library.major && stored.minor > library.minor) {
+        root.reportMessage(messages, MessageCode::HigherMinorVersion,
+                           "Project with higher Minor version (" + *text +
+                               ") than current VandoralDataModel library version loaded (" + library.text + ").");
+    }
+    return MessageCode::Ok;
+}
 
 class ProjectLoader {
 public:
@@ -37,84 +104,34 @@ public:
           options_(options),
           rootType_(toLowerCase(root.typeName())) {}
 
-    int loadProject() {
-        int code = openPath();
-        if (code == MessageCode::Ok) code = findRootId();
-        if (code == MessageCode::Ok) code = readRoot(candidates_.front());
+    int load(const VandoralUniqueId& id) {
+        int code = openPath(id);
+        if (code == MessageCode::Ok && id.isUndefined()) code = findRootId();
+        if (code == MessageCode::Ok) code = readRoot(id.isUndefined() ? candidates_.front() : id.text());
         if (code != MessageCode::Ok) return code;
 
         const char* text = messages_.warnings.empty() ? "Load successful" : "Load successful with warnings";
         report(MessageCode::OperationSuccessful, withPathSuffix(text, path_));
-        return MessageCode::Ok;
+        return messages_.warnings.empty() ? MessageCode::Ok : messages_.warnings.front().code;
     }
 
 private:
     int report(int code, std::string text) { return root_.reportMessage(messages_, code, std::move(text)); }
 
-    int reportUnparsable(int code, const std::string& file) {
-        return report(code, "Cannot parse \"" + file + "\" file.");
-    }
-
-    int openPath() {
-        if (path_.empty()) return report(MessageCode::EmptyPath, "Empty path.");
-        if (!pathExists(path_)) return report(MessageCode::PathNotFound, "Path \"" + path_ + "\" not found.");
-        if (isDirectory(path_)) return readProjectFolder(path_);
-
-        const PathParts parts = splitPath(path_);
-        if (parts.extension != ".json") return report(MessageCode::ReadingJson, "Unsupported file type in " + path_);
-        if (parts.fileName() == kProjectFileName) return openOneFileProject(path_);
-        if (parts.stem != parts.firstPart) {
-            return report(MessageCode::PathNotDirectory, "\"" + path_ + "\" is not directory.");
-        }
-        if (VandoralUniqueId::isValidText(parts.stem, /*allowUndefined=*/false)) candidates_.push_back(parts.stem);
-        return readProjectFolder(folderOf(parts));
-    }
-
-    int readProjectFolder(const std::string& folder) {
-        const std::vector<std::string> names = listFolderNames(folder);
-        cache_.emplace(folder, StorageMode::SeparatedFiles);
-        if (options_.listRelationshipFiles) cache_->listRelationshipFiles(names);
-        if (!candidates_.empty()) return MessageCode::Ok;
-
-        std::string projectFile;
-        bool hasObjectDocuments = false;
-        for (const std::string& name : names) {
-            // An attached file, "<id>.file.json", need not be JSON at all.
-            const PathParts parts = splitPath(toLowerCase(name));
-            if (parts.extension != ".json" || parts.stem.find(".file") != std::string::npos) continue;
-            const std::string path = joinPath(folder, name);
-            if (parts.fileName() == kProjectFileName) {
-                projectFile = path;
-                continue;
+    int openPath(VandoralUniqueId id) {
+        std::string folder = path_;
+        if (!isDirectory(path_)) {
+            const PathParts parts = splitPath(path_);
+            if (parts.extension != ".json")
+                return report(MessageCode::ReadingJson, "Unsupported file type in " + path_);
+            if (parts.fileName() != kProjectFileName && parts.stem == parts.firstPart) {
+                folder = folderOf(parts);
+                if (id.isUndefined()) id.setText(parts.stem);
             }
-            JsonReadResult file = readJsonFile(path);
-            if (file.code != MessageCode::Ok) return reportUnparsable(file.code, path);
-            if (isObjectDocument(file.value)) {
-                hasObjectDocuments = true;
-                considerAsRoot(file.value["data"][0]);
-            }
-            cache_->addParsedFile(name, std::move(file.value));
         }
-        return hasObjectDocuments || projectFile.empty() ? MessageCode::Ok : openOneFileProject(projectFile);
-    }
-
-    void considerAsRoot(const Json::Value& document) {
-        const std::string type = toLowerCase(typeMemberText(document));
-        const bool isProject = type == kProjectKinds[0] || type == kProjectKinds[1];
-        std::string id = memberText(document, "id");
-        if ((type == rootType_ || (isProject && rootType_ == kAnyProject)) && VandoralUniqueId::isValidText(id)) {
-            candidates_.push_back(std::move(id));
-        }
-    }
-
-    int openOneFileProject(const std::string& path) {
-        const PathParts parts = splitPath(path);
-        if (parts.fileName() != kProjectFileName) {
-            return report(MessageCode::PathNotFound,
-                          "Path \"" + path + R"(" does not contain path to "project.json" file.)");
-        }
-        const int code = cache_.emplace(folderOf(parts), StorageMode::OneFile).readProjectFile(path);
-        return code == MessageCode::Ok ? code : reportUnparsable(code, path);
+        auto [message, cache] = readProjectFolder(folder, rootType_, candidates_, id, options_.listRelationshipFiles);
+        cache_ = std::move(cache);
+        return cache_ ? MessageCode::Ok : report(message.code, message.text);
     }
 
     /// On success there is exactly one candidate.
@@ -143,51 +160,8 @@ private:
         }
         if (rootType_ == kAnyProject) standIn(root_, *cache_, typeMemberText(*document), *document);
 
-        if (const int code = checkProjectVersion(*document); code != MessageCode::Ok) return code;
+        if (const int code = checkProjectVersion(root_, *document, messages_); code != MessageCode::Ok) return code;
         return root_.readJson(*cache_, *document, messages_, options_);
-    }
-
-    int reportBadVersion() {
-        return report(MessageCode::BadVersionFormat,
-                      "Incorrect version format. Should be major.minor.patch (e.g. 9.1.0)");
-    }
-
-    int reportCorruptVersion() {
-        return report(MessageCode::ReadingJson, "Corrupted Version member in Json file. Not proper file format.");
-    }
-
-    /// Looks for "Version" in the document, then down through its "attributes". Without one there is nothing to check.
-    int checkProjectVersion(const Json::Value& document) {
-        bool needsVersion = false;
-        for (const Json::Value* level = &document; level != nullptr; level = findMember(*level, "attributes")) {
-            if (!isObjectOrNull(*level)) return reportCorruptVersion();
-            if (const Json::Value* version = findMember(*level, "Version")) return checkVersion(*version);
-            if (findMember(*level, "data") != nullptr) return needsVersion ? reportBadVersion() : MessageCode::Ok;
-            if (typeMemberText(*level) == "Project") needsVersion = true;
-        }
-        return MessageCode::Ok;
-    }
-
-    int checkVersion(const Json::Value& member) {
-        const std::optional<std::string> text = textOf(member);
-        if (!text) return reportCorruptVersion();
-        Version stored;
-        if (!parseVersion(stored, *text) || stored.major < 0 || stored.minor < 0 || stored.patch < 0) {
-            return reportBadVersion();
-        }
-
-        const Version library = libraryVersion();
-        if (stored.major > library.major) {
-            return report(MessageCode::HigherVersion, "Unable to load project saved with higher Major version (" +
-                                                          *text + ") then current VandoralDataModel library version (" +
-                                                          library.text + ").");
-        }
-        if (stored.major == library.major && stored.minor > library.minor) {
-            report(MessageCode::HigherMinorVersion, "Project with higher Minor version (" + *text +
-                                                        ") than current VandoralDataModel library version loaded (" +
-                                                        library.text + ").");
-        }
-        return MessageCode::Ok;
     }
 
     VandoralObject& root_;
@@ -195,16 +169,75 @@ private:
     VandoralMessages& messages_;
     const LoadOptions& options_;
     const std::string rootType_;
-    std::optional<VandoralCache> cache_;
+    std::unique_ptr<VandoralCache> cache_;
     std::vector<std::string> candidates_;  // The ids of the documents that may be the root's.
 };
 
 }  // namespace
 
+bool isObjectDocument(const Json::Value& file) {
+    const Json::Value& data = memberOf(file, "data");
+    return data.isArray() && data.size() == 1 && memberOf(data[0], "type").isString() &&
+           memberOf(data[0], "id").isString();
+}
+
+FolderReadResult openOneFileProject(const std::string& path) {
+    const PathParts parts = splitPath(path);
+    if (parts.fileName() != kProjectFileName) {
+        return failure(MessageCode::PathNotFound,
+                       "Path \"" + path + R"(" does not contain path to "project.json" file.)");
+    }
+    auto cache = std::make_unique<VandoralCache>(folderOf(parts), StorageMode::OneFile);
+    if (const int code = cache->readProjectFile(path); code != MessageCode::Ok) return unparsable(code, path);
+    return {.cache = std::move(cache)};
+}
+
+FolderReadResult readProjectFolder(const std::string& folder, const std::string& rootType,
+                                   std::vector<std::string>& candidates, const VandoralUniqueId& id,
+                                   bool listRelationshipFiles) {
+    if (!isDirectory(folder)) {
+        if (splitPath(folder).fileName() == kProjectFileName) return openOneFileProject(folder);
+        return failure(MessageCode::PathNotDirectory, "\"" + folder + "\" is not directory.");
+    }
+    const std::vector<std::string> names = listFolderNames(folder);
+    auto cache = std::make_unique<VandoralCache>(folder, StorageMode::SeparatedFiles);
+    if (listRelationshipFiles) cache->listRelationshipFiles(names);
+    if (id.isUndefined()) return scanFolder(std::move(cache), names, rootType, candidates);
+
+    candidates.push_back(id.text());
+    return {.cache = std::move(cache)};
+}
+
+int checkProjectVersion(const VandoralObject& root, const Json::Value& document, VandoralMessages& messages) {
+    bool needsVersion = false;
+    for (const Json::Value* level = &document; level != nullptr; level = findMember(*level, "attributes")) {
+        if (!isObjectOrNull(*level)) return reportCorruptVersion(root, messages);
+        if (const Json::Value* version = findMember(*level, "Version")) return checkVersion(root, *version, messages);
+        if (findMember(*level, "data") != nullptr)
+            return needsVersion ? reportBadVersion(root, messages) : MessageCode::Ok;
+        if (typeMemberText(*level) == "Project") needsVersion = true;
+    }
+    return MessageCode::Ok;
+}
+
+int loadProject(VandoralObject& root, const std::string& path, const VandoralUniqueId& id, VandoralMessages& messages,
+                const LoadOptions& options) {
+    return ProjectLoader(root, path, messages, options).load(id);
+}
+
 bool loadProjectFromPath(VandoralObject& root, const std::string& path, VandoralMessages& messages,
                          const LoadOptions& options) {
     messages.clear();
-    return ProjectLoader(root, toBackslashes(path), messages, options).loadProject() >= MessageCode::Ok;
+    const std::string source = toBackslashes(path);
+    if (source.empty()) {
+        root.reportMessage(messages, MessageCode::EmptyPath, "Empty path.");
+        return false;
+    }
+    if (!pathExists(source)) {
+        root.reportMessage(messages, MessageCode::PathNotFound, "Path \"" + source + "\" not found.");
+        return false;
+    }
+    return loadProject(root, source, VandoralUniqueId::Undefined(), messages, options) >= MessageCode::Ok;
 }
 
 }  // namespace VandoralDataModel

@@ -14,9 +14,27 @@ static_assert(std::endian::native == std::endian::little, "Numbers pass between 
 constexpr std::size_t kBitsPerByte = 8;
 constexpr std::size_t kIdLength = VandoralUniqueId::kMaxLength;
 
-int writeWhole(std::string_view bytes, StagedFile& file) {
-    if (bytes.empty()) return MessageCode::NullObject;
-    return file.write(bytes) && file.close() ? MessageCode::Ok : MessageCode::WritingFile;
+template <class T>
+bool writeElements(const std::vector<T>& values, StagedFile& file) {
+    return file.write({reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T)});
+}
+
+bool writeElements(const std::vector<bool>& values, StagedFile& file) {
+    std::vector<unsigned char> bytes((values.size() + kBitsPerByte - 1) / kBitsPerByte);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (values[i]) bytes[i / kBitsPerByte] |= 1U << (i % kBitsPerByte);
+    }
+    bytes.push_back((values.size() - 1) % kBitsPerByte + 1);
+    return writeElements(bytes, file);
+}
+
+bool writeElements(const std::vector<VandoralUniqueId>& values, StagedFile& file) {
+    std::string characters;
+    for (const VandoralUniqueId& id : values) {
+        if (id.text().size() != kIdLength) return false;
+        characters += id.text();
+    }
+    return file.write(characters);
 }
 
 std::string dumpText(bool value) { return value ? "1" : "0"; }
@@ -50,7 +68,7 @@ int readBitArray(const std::string& path, std::vector<bool>& values) {
     return MessageCode::Ok;
 }
 
-int readIdArray(const std::string& path, std::vector<VandoralUniqueId>& values) {
+int BinarySerializer::readIdArray(const std::string& path, std::vector<VandoralUniqueId>& values) {
     std::vector<char> characters;
     if (const int code = readRawArray(path, characters); code != MessageCode::Ok) return code;
     if (characters.size() % kIdLength != 0) return MessageCode::ReadingFile;
@@ -63,27 +81,17 @@ int readIdArray(const std::string& path, std::vector<VandoralUniqueId>& values) 
     return MessageCode::Ok;
 }
 
-template <class T>
-int writeRawArray(const std::vector<T>& values, StagedFile& file) {
-    return writeWhole({reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T)}, file);
+template <BinaryElement T>
+int writeArray(const std::vector<T>& values, StagedFile& file) {
+    if (values.empty()) return MessageCode::NullObject;
+    return writeElements(values, file) && file.close() ? MessageCode::Ok : MessageCode::WritingFile;
 }
 
-int writeBitArray(const std::vector<bool>& values, StagedFile& file) {
-    std::vector<unsigned char> bytes((values.size() + kBitsPerByte - 1) / kBitsPerByte);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (values[i]) bytes[i / kBitsPerByte] |= 1U << (i % kBitsPerByte);
-    }
-    if (!values.empty()) bytes.push_back((values.size() - 1) % kBitsPerByte + 1);
-    return writeRawArray(bytes, file);
-}
-
-int writeIdArray(const std::vector<VandoralUniqueId>& values, StagedFile& file) {
-    std::string characters;
-    for (const VandoralUniqueId& id : values) {
-        if (id.text().size() != kIdLength) return MessageCode::WritingFile;
-        characters += id.text();
-    }
-    return writeWhole(characters, file);
+template <BinaryElement T>
+int writeArray(const std::vector<T>& values, const std::string& path) {
+    StagedFile file(path);
+    if (const int code = writeArray(values, file); code != MessageCode::Ok) return code;
+    return file.commit() ? MessageCode::Ok : MessageCode::WritingFile;
 }
 
 template <BinaryElement T>
@@ -110,12 +118,13 @@ int writeText(const std::vector<T>& values, const std::string& path, std::int64_
     return file.write(text) && file.commit() ? MessageCode::Ok : MessageCode::WritingFile;
 }
 
-#define VANDORAL_INSTANTIATE_RAW(T)                                 \
-    template int readRawArray(const std::string&, std::vector<T>&); \
-    template int writeRawArray(const std::vector<T>&, StagedFile&);
-#define VANDORAL_INSTANTIATE_TEXT(T) template int writeText(const std::vector<T>&, const std::string&, std::int64_t);
+#define VANDORAL_INSTANTIATE_RAW(T) template int readRawArray(const std::string&, std::vector<T>&);
+#define VANDORAL_INSTANTIATE(T)                                         \
+    template int writeArray(const std::vector<T>&, StagedFile&);        \
+    template int writeArray(const std::vector<T>&, const std::string&); \
+    template int writeText(const std::vector<T>&, const std::string&, std::int64_t);
 
 VANDORAL_FOR_EACH_RAW_ELEMENT(VANDORAL_INSTANTIATE_RAW)
-VANDORAL_FOR_EACH_BINARY_ELEMENT(VANDORAL_INSTANTIATE_TEXT)
+VANDORAL_FOR_EACH_BINARY_ELEMENT(VANDORAL_INSTANTIATE)
 
 }  // namespace VandoralDataModel

@@ -15,21 +15,48 @@
 
 namespace VandoralDataModel {
 
-/// These append to `values`.
+/// These append to `values`. Ids are read by `BinarySerializer::readIdArray`.
 template <class T>
 int readRawArray(const std::string& path, std::vector<T>& values);
 int readBitArray(const std::string& path, std::vector<bool>& values);
-int readIdArray(const std::string& path, std::vector<VandoralUniqueId>& values);
 
-/// These write the whole of `file` and close it. There is no file for an empty array: that is `NullObject`.
+/// Writes the whole of `file` and closes it. There is no file for an empty array: that is `NullObject`.
+template <BinaryElement T>
+int writeArray(const std::vector<T>& values, StagedFile& file);
+
+/// The same for the file at `path`. On failure the old file is untouched.
+template <BinaryElement T>
+int writeArray(const std::vector<T>& values, const std::string& path);
+
 template <class T>
-int writeRawArray(const std::vector<T>& values, StagedFile& file);
-int writeBitArray(const std::vector<bool>& values, StagedFile& file);
-int writeIdArray(const std::vector<VandoralUniqueId>& values, StagedFile& file);
+int writeRawArray(const std::vector<T>& values, const std::string& path) {
+    return writeArray(values, path);
+}
+inline int writeBitArray(const std::vector<bool>& values, const std::string& path) { return writeArray(values, path); }
+inline int writeIdArray(const std::vector<VandoralUniqueId>& values, const std::string& path) {
+    return writeArray(values, path);
+}
 
 /// Writes `values` as text: one to a line, or in parentheses of `groupSize`. Without values, or with a group size below
 /// 1, it removes the file instead.
 template <BinaryElement T>
 int writeText(const std::vector<T>& values, const std::string& path, std::int64_t groupSize);
+
+template <BinaryElement T>
+class BinarySerializer::Writer final : public IWriter {
+public:
+    std::vector<T> data;
+
+    explicit Writer(std::vector<T> values = {}) : data(std::move(values)) {}
+    void setData(std::vector<T> values) { data = std::move(values); }
+
+    bool isEmpty() const override { return data.empty(); }
+    int writeBinary(StagedFile& file) const override { return writeArray(data, file); }
+    int writeBinary(const std::string& path) const override { return writeArray(data, path); }
+    int writeText(const std::string& path, std::int64_t groupSize) const override {
+        return VandoralDataModel::writeText(data, path, groupSize);
+    }
+    std::unique_ptr<IWriter> clone() const override { return std::make_unique<Writer>(data); }
+};
 
 }  // namespace VandoralDataModel

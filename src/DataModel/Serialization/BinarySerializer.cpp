@@ -10,37 +10,20 @@
 #include <DataModel/Serialization/VandoralCache.h>
 
 namespace VandoralDataModel {
+namespace {
 
 template <BinaryElement T>
-class BinarySerializer::Writer final : public IWriter {
-public:
-    std::vector<T> data;
-
-    explicit Writer(std::vector<T> values = {}) : data(std::move(values)) {}
-
-    bool isEmpty() const override { return data.empty(); }
-    std::unique_ptr<IWriter> clone() const override { return std::make_unique<Writer>(data); }
-
-    int readBinary(const std::string& path) {
-        if constexpr (std::same_as<T, bool>) {
-            return readBitArray(path, data);
-        } else if constexpr (std::same_as<T, VandoralUniqueId>) {
-            return readIdArray(path, data);
-        } else {
-            return readRawArray(path, data);
-        }
+int readArray(const std::string& path, std::vector<T>& values) {
+    if constexpr (std::same_as<T, bool>) {
+        return readBitArray(path, values);
+    } else if constexpr (std::same_as<T, VandoralUniqueId>) {
+        return BinarySerializer::readIdArray(path, values);
+    } else {
+        return readRawArray(path, values);
     }
+}
 
-    int writeBinary(StagedFile& file) const override {
-        if constexpr (std::same_as<T, bool>) {
-            return writeBitArray(data, file);
-        } else if constexpr (std::same_as<T, VandoralUniqueId>) {
-            return writeIdArray(data, file);
-        } else {
-            return writeRawArray(data, file);
-        }
-    }
-};
+}  // namespace
 
 BinarySerializer::BinarySerializer(const BinarySerializer& other)
     : VandoralObject(other),
@@ -68,7 +51,7 @@ bool BinarySerializer::dataPointer(const std::vector<T>*& out) {
     if (!holdsValues()) {
         if (dataFilePath_.empty() || wasEmptied()) return true;
         auto loaded = std::make_unique<Writer<T>>();
-        if (loaded->readBinary(dataFilePath_) != MessageCode::Ok) return false;
+        if (readArray(dataFilePath_, loaded->data) != MessageCode::Ok) return false;
         writer_ = std::move(loaded);
     }
     const auto* typed = dynamic_cast<const Writer<T>*>(writer_.get());

@@ -31,12 +31,14 @@ protected:
 /// the values are read when they are first asked for. The file does not say their type: the owner's "DataType" does.
 class BinarySerializer final : public VandoralObject, public IBinarySerializer {
 public:
-    /// The values of one array, in memory.
+    /// The values of one array, in memory. It writes them as the functions of BinaryFiles.h do.
     class IWriter {
     public:
         virtual ~IWriter() = default;
         virtual bool isEmpty() const = 0;
         virtual int writeBinary(StagedFile& file) const = 0;
+        virtual int writeBinary(const std::string& path) const = 0;
+        virtual int writeText(const std::string& path, std::int64_t groupSize) const = 0;
         virtual std::unique_ptr<IWriter> clone() const = 0;
     };
 
@@ -72,6 +74,9 @@ public:
     template <BinaryElement T>
     int writeTextDump(const std::vector<T>& values, const std::string& ownerId, const std::string& folder,
                       std::int64_t groupSize) const;
+
+    /// Appends the ids of a data file to `values`, up to the first that is not valid.
+    static int readIdArray(const std::string& path, std::vector<VandoralUniqueId>& values);
 
     /// Any two arrays are equal unless `compareFileContents`; then their data files decide.
     bool isEqual(const VandoralObject& other, bool ignoreVersion = false,

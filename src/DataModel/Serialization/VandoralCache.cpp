@@ -3,7 +3,6 @@
 #include <DataModel/Core/FileNames.h>
 #include <DataModel/Core/JsonAccess.h>
 #include <DataModel/Core/JsonText.h>
-#include <DataModel/Core/VandoralMessages.h>
 #include <DataModel/Platform/Files.h>
 #include <DataModel/Platform/Paths.h>
 #include <DataModel/Platform/Text.h>

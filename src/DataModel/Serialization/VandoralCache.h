@@ -3,6 +3,7 @@
 #include <DataModel/Core/Constants.h>
 #include <DataModel/Core/IdMap.h>
 #include <DataModel/Core/KeptData.h>
+#include <DataModel/Core/VandoralMessages.h>
 #include <DataModel/Core/VandoralObject.h>
 
 #include <deque>
@@ -65,6 +66,11 @@ public:
     const std::string& folderPath() const { return location_->folder; }
     StorageMode mode() const { return location_->mode; }
     const std::shared_ptr<const StorageLocation>& location() const { return location_; }
+
+    /// For telling why a folder cannot be opened.
+    static VandoralMessage makeMessage(int code, std::string text) {
+        return {code, std::move(text), {}, "VandoralCache"};
+    }
 
     /// Whether a key of any document so far had to be renamed.
     bool renamesApplied() const { return renamesApplied_; }

@@ -1,4 +1,3 @@
-#include <DataModel/Serialization/BinaryFiles.h>
 #include <Support/Projects.h>
 
 #include <fcntl.h>
@@ -78,9 +77,18 @@ TEST(BinaryArrays, DamagedFilesAreRefused) {
     EXPECT_EQ(readBitArray(file("\1\0"s), bits), -9989);
     EXPECT_EQ(readBitArray(file("\1\x09"), bits), -9989);
     EXPECT_EQ(readBitArray(file("\1\xFF"), bits), -9989);
-    EXPECT_EQ(readIdArray(file("short"), ids), -9989);
-    EXPECT_EQ(readIdArray(file(std::string(71, 'a') + "_"), ids), -9978);
+    EXPECT_EQ(BinarySerializer::readIdArray(file("short"), ids), -9989);
+    EXPECT_EQ(BinarySerializer::readIdArray(file(std::string(71, 'a') + "_"), ids), -9978);
     EXPECT_EQ(ids.size(), 1U);
+}
+
+TEST(BinaryArrays, ThatCannotBeWrittenLeaveTheOldFile) {
+    const ScratchFolder folder;
+    EXPECT_EQ(writeBitArray({true}, folder / "f"), 0);
+    EXPECT_EQ(writeRawArray(std::vector<double>(), folder / "f"), -9990);
+    EXPECT_EQ(writeIdArray({VandoralUniqueId(), VandoralUniqueId::Undefined()}, folder / "f"), -9988);
+    EXPECT_EQ(folder.read("f"), "\1\1");
+    EXPECT_THAT(folder.names(), ElementsAre("f"));
 }
 
 TEST(DataFiles, NamesThatCouldLeadOutOfTheFolderFailTheLoad) {

@@ -29,6 +29,19 @@ TEST(Loading, FindsTheRootByFolderProjectFileOrDocument) {
     EXPECT_EQ(rootAt(folder / "four.json"), "Project four");
 }
 
+TEST(Loading, TakesAGivenIdForTheRootAndEndsWithTheFirstWarning) {
+    for (const StorageMode mode : kBothModes) {
+        const ScratchFolder folder;
+        writeProject(folder, mode, {document("MeshField", "a"), document("MeshField", "b", R"("Data": "gone")")});
+        MeshField field;
+        VandoralMessages messages;
+        EXPECT_EQ(loadProject(field, folder / (mode == StorageMode::OneFile ? "project.json" : ""),
+                              withId<Box>("b").id(), messages),
+                  1001);
+        EXPECT_EQ(field.id().text(), "b");
+    }
+}
+
 TEST(Loading, SaysWhatIsWrongWithAPath) {
     const ScratchFolder folder;
     writeProject(
