@@ -2,22 +2,49 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <memory>
+#include <sstream>
 
 using namespace VandoralDataModel;
 
-int main() {
-    const auto load = std::dynamic_pointer_cast<ForceLoad>(createObject("ForceLoad"));
-    if (!load) {
-        std::cerr << "The factory made no ForceLoad.\n";
-        return EXIT_FAILURE;
-    }
-
+static bool writeProject(const std::string& folder) {
+    ForceLoad load;
+    load.setName("Weight");
+    load.setMagnitude(100.0);
     ProblemDefinitionStudySimulation study;
-    study.getLoads().addCopy(*load);
-    if (study.getLoads().size() != 1 || study.getLoads()[0].getLoadType() != LoadType::Force) {
-        std::cerr << "The study does not hold the load.\n";
-        return EXIT_FAILURE;
+    study.setName("Bending");
+    study.getLoads().addCopy(load);
+    ProjectSimulation project;
+    project.getProblemDefinitionStudies().addCopy(study);
+
+    VandoralMessages messages;
+    return saveProject(project, folder, messages, StorageMode::OneFile);
+}
+
+// The README shows this function.
+static bool listForces(const std::string& folder, std::ostream& out) {
+    ProjectSimulation project;
+    VandoralMessages messages;
+    if (!loadProjectFromPath(project, folder, messages)) {
+        for (const VandoralMessage& error : messages.errors) std::cerr << error.toText() << '\n';
+        return false;
     }
-    return EXIT_SUCCESS;
+    for (const auto& element : project.getProblemDefinitionStudies()) {
+        const auto study = std::dynamic_pointer_cast<ProblemDefinitionStudySimulation>(element);
+        if (!study) continue;
+        for (const auto& load : study->getLoads()) {
+            if (const auto force = std::dynamic_pointer_cast<ForceLoad>(load)) {
+                out << study->getName() << ", " << force->getName() << ": " << force->getMagnitude() << " N\n";
+            }
+        }
+    }
+    return true;
+}
+
+int main() {
+    std::ostringstream forces;
+    if (writeProject("beam") && listForces("beam", forces) && forces.str() == "Bending, Weight: 100 N\n") {
+        return EXIT_SUCCESS;
+    }
+    std::cerr << "The project did not come back as it was saved: " << forces.str() << '\n';
+    return EXIT_FAILURE;
 }
