@@ -25,6 +25,8 @@ constexpr Ratio kRatios[] = {
     {"save, separate documents / a tenth of the objects", "save/separate/large", "save/separate/small", 15},
     {"comparison / a tenth of the objects", "compare/large", "compare/small", 15},
     {"comparison of 10,000 objects / JsonCpp's parse of both", "compare/small", "parse-both/small", 10},
+    {"export of 1,000 plates / the kernel's copy, move and write", "export/large", "kernel/large", 2.5},
+    {"export / a tenth of the plates", "export/large", "export/small", 15},
 };
 
 class FastestRuns : public benchmark::ConsoleReporter {
@@ -54,6 +56,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     const Benchmarks::PeakMemory memory = Benchmarks::measurePeakMemory();
     Benchmarks::addProjectBenchmarks();
+    Benchmarks::addExportBenchmarks();
     FastestRuns runs;
     benchmark::RunSpecifiedBenchmarks(&runs);
 

@@ -44,5 +44,6 @@ struct PeakMemory {
 PeakMemory measurePeakMemory();
 
 void addProjectBenchmarks();
+void addExportBenchmarks();
 
 }  // namespace Benchmarks
