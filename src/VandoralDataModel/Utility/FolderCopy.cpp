@@ -25,13 +25,19 @@ fs::path resolved(const fs::path& path) {
 
 bool isOrHolds(const fs::path& outer, const fs::path& inner) { return inner.native().starts_with(outer.native()); }
 
-// A destination that is a link counts both where it leads and where it stands, since the link itself is replaced.
+fs::path asWritten(const fs::path& path) {
+    std::error_code error;
+    return (fs::absolute(path, error) / "").lexically_normal();
+}
+
+// A link counts both where it leads and where it stands: replacing the destination removes the links at and below it.
 bool overlap(const fs::path& source, const fs::path& destination) {
     const fs::path from = resolved(source);
     const fs::path named = destination.has_filename() ? destination : destination.parent_path();
     const fs::path place =
         (resolved(named.has_parent_path() ? named.parent_path() : ".") / named.filename() / "").lexically_normal();
-    return isOrHolds(from, place) || isOrHolds(from, resolved(destination)) || isOrHolds(resolved(destination), from);
+    return isOrHolds(from, place) || isOrHolds(from, resolved(destination)) || isOrHolds(resolved(destination), from) ||
+           isOrHolds(asWritten(destination), asWritten(source));
 }
 
 bool isObjectDocument(const fs::path& file) {

@@ -212,7 +212,7 @@ TEST_F(Folders, ACopyReplacesTheDestinationAndLeavesOutObjectDocuments) {
         folder.write(std::string("from/") + name, name);
     }
     folder.write("from 2/stale", "");
-    EXPECT_THAT(copy("from/", "from 2"), IsEmpty());
+    EXPECT_THAT(copy("from/", "from 2/"), IsEmpty());
     EXPECT_THAT(folder.names("from 2"), ElementsAre("Project.JSON", "a.gkt", "project.json", "süb"));
     EXPECT_THAT(folder.names("from 2/süb"), ElementsAre("deep"));
     EXPECT_EQ(folder.read("from 2/süb/deep/b.vdl"), "süb/deep/b.vdl");
@@ -235,6 +235,7 @@ TEST_F(Folders, ACopyNeverTouchesItsSource) {
             << destination;
         EXPECT_THAT(folder.names("outer/from"), ElementsAre("exit", "project.json"));
     }
+    EXPECT_THAT(copy("outer/from/exit", "outer"), ElementsAre(StartsWith("Error: Source and destination")));
 }
 
 TEST_F(Folders, AComparisonReportsASummaryAndEachDifference) {
