@@ -19,6 +19,7 @@
 #include <BRep_Builder.hxx>
 #include <boost/crc.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <locale>
@@ -137,7 +138,9 @@ std::unique_ptr<Model> modelFrom(const std::string& text) {
     return readMarks(section, *model) ? std::move(model) : nullptr;
 }
 
+// Empty for a pipe or a device, which might never come to an end.
 std::string readFile(const std::wstring& path) {
+    if (!std::filesystem::is_regular_file(ToHString(path))) return {};
     std::ostringstream content;
     content << std::ifstream(ToHString(path), std::ios::binary).rdbuf();
     return std::move(content).str();

@@ -7,7 +7,7 @@
 #include <host/Base/Text.h>
 #include <host/Base/Uuid.h>
 
-#include <fstream>
+#include <cstdio>
 
 namespace Ap::Vdm {
 
@@ -48,10 +48,13 @@ Geometry makeGeometry(const Pl::ObjectPath& path, const std::string& id, const s
     return geometry;
 }
 
-// Whatever had the name goes first: it may be a link to a file outside the output folder.
+// Whatever has the name is removed, not opened: it may be a link to a file outside the output folder.
 void createEmptyFile(const std::string& path) {
-    removeFile(path);
-    const std::ofstream file(nativePath(path));
+    const auto createNew = [&] {
+        std::FILE* file = std::fopen(nativePath(path).c_str(), "wx");
+        return file != nullptr && std::fclose(file) == 0;
+    };
+    if (!createNew() && removeFile(path)) createNew();
 }
 
 const std::string& idOf(const Geometry& geometry) { return geometry.id().text(); }

@@ -26,6 +26,8 @@ bool hasKernelFile(const Geometry& geometry) {
     return !path.empty() && (pathExists(path) || pathExists(otherNameOf(path)));
 }
 
+bool isRegularFile(const std::string& path) { return InputFile(path).isOpen(); }
+
 bool hasContents(const std::string& path) { return InputFile(path).size() > 0; }
 
 // The writer's own copy stays exact, for later lookups and saves.
@@ -39,6 +41,8 @@ Kernel::OwnedBody approximationOf(const BODY& body) {
 bool replaceKernelFile(const std::string& path, const BODY& body, int majorVersion) {
     const std::string target = nativePath(path);
     const std::string partial = target + ".partial";
+    // The kernel would write through a link that has this name.
+    removeFile(partial);
     std::error_code error;
     if (Kernel::saveSatFile(Pl::ToIString(partial), &body, majorVersion)) {
         // Renaming over a file makes the system flush the new one, which an empty file is not worth.
@@ -84,9 +88,10 @@ void Writer::dropGeometriesWithoutFile() {
 
 bool Writer::saveKernelFile(Geometry& geometry, const BODY& body) {
     ExternalFile& file = geometry.getExternalGeometry();
-    // The source of a geometry that was loaded from another folder lies there, and is not this writer's to change.
-    const bool isInOutputFolder = isSameFile(splitPath(file.sourcePath()).folder, outputPath());
     const std::string& ownFile = kernelFiles_.at(geometry.id().text());
+    // The source of a geometry that was loaded from another folder lies there, and is not this writer's to change.
+    const bool isInOutputFolder =
+        file.sourcePath() == ownFile || isSameFile(splitPath(file.sourcePath()).folder, outputPath());
     const std::string path = isInOutputFolder ? file.sourcePath() : ownFile;
 
     Kernel::OwnedBody approximation;
@@ -98,7 +103,7 @@ bool Writer::saveKernelFile(Geometry& geometry, const BODY& body) {
         file.setSourcePath(path);
         // Once saved, a geometry's source is the project's copy. But the next export reloads the writer's own file,
         // and would lose every tag that only the copy had.
-        if (!pathExists(ownFile) || copyFile(path, ownFile)) return true;
+        if (path == ownFile || !isRegularFile(ownFile) || copyFile(path, ownFile)) return true;
     }
     logError("*SIM* saveSatFile failed " + path);
 

@@ -1,5 +1,6 @@
 #include <Support/Assembly.h>
 
+#include <sys/stat.h>
 #include <filesystem>
 #include <map>
 
@@ -68,7 +69,10 @@ std::vector<VxGePoint3d> landmarksOf(const Pl::ObjectPath& path) {
     return points;
 }
 
-struct ExportUnder : Export, testing::WithParamInterface<Numbering> {
+struct MappingData : Export {
+    /// From each entity of the kernel files to the host's entity that it was copied from.
+    void expectEveryKeyToLeadBack(Numbering numbering);
+
     template <class Kind>
     void expectEntriesToMatch(Pl::JSONRef entries, const std::vector<Kind*>& inFile, const Pl::ObjectPath& body) {
         ASSERT_EQ(entries.size(), inFile.size());
@@ -87,8 +91,8 @@ struct ExportUnder : Export, testing::WithParamInterface<Numbering> {
     }
 };
 
-TEST_P(ExportUnder, EveryKeyOfTheMappingLeadsFromTheKernelFileBackToTheHost) {
-    writer->pidNumberingMethod(GetParam());
+void MappingData::expectEveryKeyToLeadBack(Numbering numbering) {
+    writer->pidNumberingMethod(numbering);
     writer->writeMappingData(true);
     ASSERT_TRUE(describeModel() && writer->save());
     EXPECT_THAT(log.information, ElementsAre(StartsWith("Vandoral Data Model saved successfully. Messages: ")));
@@ -103,7 +107,7 @@ TEST_P(ExportUnder, EveryKeyOfTheMappingLeadsFromTheKernelFileBackToTheHost) {
     ASSERT_EQ(mapping["bodies"].size(), 4);
 
     // A plate has 1 + 7 + 15 + 10 entities, a cube 1 + 6 + 12 + 8.
-    const bool shared = GetParam() == Numbering::Shared;
+    const bool shared = numbering == Numbering::Shared;
     const std::tuple<Pl::ObjectPath, const char*, const char*, int> expected[] = {
         {leftPlate, "Top > Left > Plätte", "solid", shared ? 5000 : 0},
         {rightPlate, "Top > Right > Plätte", "solid", shared ? 5033 : 1},
@@ -129,7 +133,9 @@ TEST_P(ExportUnder, EveryKeyOfTheMappingLeadsFromTheKernelFileBackToTheHost) {
     EXPECT_EQ(geometries[0].getDescription(), R"({"bodyName":"Plätte","componentNames":["Top","Left"]})");
 }
 
-INSTANTIATE_TEST_SUITE_P(Numbering, ExportUnder, testing::Values(Numbering::Shared, Numbering::PerKind));
+TEST_F(MappingData, LeadsBackToTheHostUnderSharedNumbering) { expectEveryKeyToLeadBack(Numbering::Shared); }
+
+TEST_F(MappingData, LeadsBackToTheHostUnderNumberingPerKind) { expectEveryKeyToLeadBack(Numbering::PerKind); }
 
 TEST_F(Export, TheSameDesignBuiltAgainExportsTheSame) {
     const auto exportInto = [&](const std::string& name, const Pl::Design& source) {
@@ -151,6 +157,7 @@ TEST_F(Export, TheSameDesignBuiltAgainExportsTheSame) {
     exportInto("second", again.design);
     EXPECT_THAT(differences("second"), IsEmpty());
     EXPECT_EQ(folder.names("first"), folder.names("second"));
+    EXPECT_TRUE(makeWriter(folder / "third")->project().load(folder / "second"));
 
     again.design.suppress({again.lid});
     exportInto("third", again.design);
@@ -351,6 +358,27 @@ TEST_F(Export, TheFolderThatAProjectWasLoadedFromIsNeverChanged) {
     EXPECT_EQ(contentsOf("out"), before);
     EXPECT_THAT(kernelFileOf(cube), StartsWith(folder / "other"));
     EXPECT_EQ(pidOf(readKernelFile(kernelFileOf(cube)).get()), 2);
+}
+
+TEST_F(Export, LinksAndPipesInALoadedFolderLeadNowhere) {
+    ASSERT_TRUE(describeModel());
+    const std::string linkedToFolder = kernelFileOf(cube);
+    const std::string pipe = kernelFileOf(skin);
+    const std::string linkedToFile = kernelFileOf(rightPlate);
+    ASSERT_TRUE(writer->save());
+
+    folder.write("outside/file", "untouched");
+    for (const std::string& name : {linkedToFolder, pipe, linkedToFile, kernelFileOf(rightPlate)}) fs::remove(name);
+    fs::create_directory_symlink(folder / "outside", linkedToFolder);
+    fs::create_symlink(folder / "outside/file", linkedToFile);
+    fs::create_symlink(folder / "outside/file", kernelFileOf(leftPlate) + ".partial");
+    ASSERT_EQ(mkfifo(pipe.c_str(), S_IRWXU), 0);
+    const auto before = contentsOf("outside");
+
+    writer = makeWriter(folder / "out");
+    ASSERT_TRUE(writer->project().load(folder / "out") && describeModel() && writer->save());
+    EXPECT_EQ(contentsOf("outside"), before);
+    for (const auto& body : {leftPlate, rightPlate, cube, skin}) EXPECT_TRUE(readKernelFile(kernelFileOf(body)));
 }
 
 TEST_F(Export, TheOutputFolderIsMadeAndRemovedOnRequest) {
