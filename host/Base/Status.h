@@ -11,7 +11,6 @@ class Status {
 public:
     void addError(std::wstring text) { errors_.push_back(std::move(text)); }
 
-    bool isOk() const { return errors_.empty(); }
     const std::vector<std::wstring>& errors() const { return errors_; }
 
 private:

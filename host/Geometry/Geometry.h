@@ -27,8 +27,6 @@ struct VxGePoint2d {
 };
 
 struct VxGeVector3d {
-    static const VxGeVector3d kXAxis;
-    static const VxGeVector3d kYAxis;
     static const VxGeVector3d kZAxis;
 
     constexpr VxGeVector3d() = default;
@@ -68,8 +66,6 @@ struct VxGePoint3d {
     double z = 0.0;
 };
 
-inline constexpr VxGeVector3d VxGeVector3d::kXAxis{1.0, 0.0, 0.0};
-inline constexpr VxGeVector3d VxGeVector3d::kYAxis{0.0, 1.0, 0.0};
 inline constexpr VxGeVector3d VxGeVector3d::kZAxis{0.0, 0.0, 1.0};
 inline constexpr VxGePoint3d VxGePoint3d::kOrigin{};
 
