@@ -82,9 +82,8 @@ void addWork(const std::string& name, int plateCount, void (*work)(const Plates&
 }  // namespace
 
 void addExportBenchmarks() {
-    Pl::AppLogMgr::get().setLogSink([](Pl::LogLevel level, const std::string& text) {
-        require(level == Pl::LogLevel::Information, text.c_str());
-    });
+    Pl::AppLogMgr::get().setLogSink(
+        [](Pl::LogLevel level, const std::string& text) { require(level == Pl::LogLevel::Information, text.c_str()); });
     addWork("kernel/large", kLarge, copyMoveAndWrite);
     addWork("export/small", kSmall, exportWithLoads);
     addWork("export/large", kLarge, exportWithLoads);

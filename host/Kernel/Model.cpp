@@ -48,19 +48,18 @@ struct Model::Parts {
 
 Model::Model(const TopoDS_Shape& shape) {
     record().model = this;
-    Parts parts(shape);
-    bind(shape, parts);
+    bind(shape, Parts(shape));
 }
 
 bool Model::reshape(const TopoDS_Shape& shape) {
-    Parts parts(shape);
+    const Parts parts(shape);
     const bool fits =
         lumps.fits(parts.lumps) && faces.fits(parts.faces) && edges.fits(parts.edges) && vertices.fits(parts.vertices);
     if (fits) bind(shape, parts);
     return fits;
 }
 
-void Model::bind(const TopoDS_Shape& shape, Parts& parts) {
+void Model::bind(const TopoDS_Shape& shape, const Parts& parts) {
     record().shape = shape;
     lumps.bind(*this, parts.lumps);
     faces.bind(*this, parts.faces);

@@ -9,7 +9,9 @@
 #include <TopoDS_Shape.hxx>
 #include <gp_Pnt.hxx>
 
+#include <algorithm>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -53,26 +55,37 @@ public:
 
     /// Null when the shape is none of them.
     Kind* find(const TopoDS_Shape& shape) {
-        const int position = shapes_.FindIndex(shape);
-        return position > 0 ? &entities_[position - 1] : nullptr;
+        // Entities that share a topology differ in their locations.
+        for (auto it = std::lower_bound(byTopology_.begin(), byTopology_.end(), shape, precedes);
+             it != byTopology_.end() && (*it)->record().shape.IsPartner(shape); ++it) {
+            if ((*it)->record().shape.IsSame(shape)) return *it;
+        }
+        return nullptr;
     }
 
-    bool fits(const TopTools_IndexedMapOfShape& shapes) const { return shapes.Extent() == shapes_.Extent(); }
+    bool fits(const TopTools_IndexedMapOfShape& shapes) const { return std::cmp_equal(shapes.Extent(), size()); }
 
-    /// Takes the shapes over. The first call creates the entities; later ones must fit.
-    void bind(Model& model, TopTools_IndexedMapOfShape& shapes) {
-        shapes_.Exchange(shapes);
-        if (entities_.empty()) entities_ = std::vector<Recorded<Kind>>(shapes_.Extent());
+    /// The first call creates the entities; later ones must fit.
+    void bind(Model& model, const TopTools_IndexedMapOfShape& shapes) {
+        if (entities_.empty()) entities_ = std::vector<Recorded<Kind>>(shapes.Extent());
+        byTopology_.resize(size());
         int position = 0;
         for (Recorded<Kind>& entity : entities_) {
+            byTopology_[position] = &entity;
             entity.record().model = &model;
-            entity.record().shape = shapes_(++position);
+            entity.record().shape = shapes(++position);
         }
+        std::sort(byTopology_.begin(), byTopology_.end(),
+                  [](const auto* a, const auto* b) { return precedes(a, b->record().shape); });
     }
 
 private:
-    TopTools_IndexedMapOfShape shapes_;
+    static bool precedes(const Recorded<Kind>* entity, const TopoDS_Shape& shape) {
+        return std::less<>()(entity->record().shape.TShape().get(), shape.TShape().get());
+    }
+
     std::vector<Recorded<Kind>> entities_;
+    std::vector<Recorded<Kind>*> byTopology_;  // Open CASCADE's own maps would take a third of a small body's memory.
 };
 
 /// A body: an Open CASCADE shape and one entity for each of its parts.
@@ -95,7 +108,7 @@ public:
 
 private:
     struct Parts;
-    void bind(const TopoDS_Shape& shape, Parts& parts);
+    void bind(const TopoDS_Shape& shape, const Parts& parts);
 
     std::unordered_map<const VERTEX*, std::vector<EDGE*>> edgesByVertex_;
 };

@@ -122,10 +122,13 @@ std::string getPathTextFromObjectPath(const Pl::ObjectPath& path) {
         if (!text.empty()) text += ':';
         text += std::to_string(entity->id());
     }
-    if (!path.empty() && path.isQualified()) {
-        text += '+' + std::to_string(path.leafQualifier()) + '+' + std::to_string(path.leafClientType());
-    }
+    text += qualifierText(path);
     return text.empty() ? text : (isOverriding ? "1-" : "0-") + text;
+}
+
+std::string qualifierText(const Pl::ObjectPath& path) {
+    if (path.empty() || !path.isQualified()) return {};
+    return '+' + std::to_string(path.leafQualifier()) + '+' + std::to_string(path.leafClientType());
 }
 
 std::string getBase64PathTextFromObjectPath(Pl::ObjectPath& path) {

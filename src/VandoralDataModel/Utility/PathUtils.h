@@ -19,6 +19,9 @@ namespace Ap::Vdm::PathUtils {
 /// Empty when the path has nothing to write.
 std::string getPathTextFromObjectPath(const Pl::ObjectPath& path);
 
+/// The end of that text, such as "+7+64"; empty for a path that is not qualified.
+std::string qualifierText(const Pl::ObjectPath& path);
+
 /// A path without a client type is taken for a body's, and is changed to say so.
 std::string getBase64PathTextFromObjectPath(Pl::ObjectPath& path);
 

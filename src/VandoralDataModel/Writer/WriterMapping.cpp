@@ -4,6 +4,7 @@
 #include <VandoralDataModel/Utility/Log.h>
 #include <VandoralDataModel/Utility/PathUtils.h>
 #include <VandoralDataModel/Writer/Writer.h>
+#include <host/Base/Text.h>
 
 namespace Ap::Vdm {
 
@@ -26,32 +27,49 @@ const char* nameOf(BodyInfo::EBodyType type) {
     }
 }
 
-Pl::JSONNode makeMappingEntry(Pl::ObjectPath path, int number, int ordinal) {
-    Pl::JSONNode entry;
-    entry["refKey"] = PathUtils::getBase64PathTextFromObjectPath(path);
-    entry["gkmId"] = number;
-    if (ordinal != Body::NOENTITY) entry["geometryComponentId"] = ordinal;
-    return entry;
-}
-
 // A list without entries stays {}, which is what readers of the mapping data expect.
-Pl::JSONNode makeMappingList(const BodyInfo::EntityMap& entities, const Body& body, Lookup lookup) {
-    Pl::JSONNode list;
-    for (const auto& [number, path] : entities) {
-        list.push_back(makeMappingEntry(path, (body.*lookup)(path, Body::PID), (body.*lookup)(path, Body::ORDINAL)));
-    }
-    return list;
-}
+Json::Value listOf(std::size_t entryCount) { return entryCount > 0 ? Json::arrayValue : Json::objectValue; }
 
-Pl::JSONNode makeBodyEntry(const BodyInfo& info, const Body& body, const std::string& geometryId) {
-    Pl::JSONNode entry = makeMappingEntry(info.objectPath(), body.bodyID(Body::PID), body.bodyID(Body::ORDINAL));
-    entry["vandoralId"] = geometryId;
-    entry["faces"] = makeMappingList(info.facesMap(), body, &Body::lookupFaceID);
-    entry["edges"] = makeMappingList(info.edgesMap(), body, &Body::lookupEdgeID);
-    entry["vertices"] = makeMappingList(info.verticesMap(), body, &Body::lookupVertexID);
-    entry["bodyType"] = nameOf(info.bodyType());
-    return entry;
-}
+/// The entries of one body and of its faces, edges and vertices, whose paths differ only in their qualifiers.
+class BodyMapping {
+public:
+    BodyMapping(const BodyInfo& info, const Body& body)
+        : info_(info),
+          body_(body),
+          chainText_(PathUtils::getPathTextFromObjectPath(info.objectPath().qualified(Pl::ClientType::None))) {}
+
+    Json::Value makeBodyEntry(const std::string& geometryId) const {
+        Json::Value entry = makeMappingEntry(info_.objectPath(), body_.bodyID(Body::PID), body_.bodyID(Body::ORDINAL));
+        entry["vandoralId"] = geometryId;
+        entry["faces"] = makeMappingList(info_.facesMap(), &Body::lookupFaceID);
+        entry["edges"] = makeMappingList(info_.edgesMap(), &Body::lookupEdgeID);
+        entry["vertices"] = makeMappingList(info_.verticesMap(), &Body::lookupVertexID);
+        entry["bodyType"] = nameOf(info_.bodyType());
+        return entry;
+    }
+
+private:
+    // A static key is not copied into each of the many entries.
+    Json::Value makeMappingEntry(const Pl::ObjectPath& path, int number, int ordinal) const {
+        Json::Value entry;
+        entry[Json::StaticString("refKey")] = Pl::Base64::toBase64(chainText_ + PathUtils::qualifierText(path));
+        entry[Json::StaticString("gkmId")] = number;
+        if (ordinal != Body::NOENTITY) entry[Json::StaticString("geometryComponentId")] = ordinal;
+        return entry;
+    }
+
+    Json::Value makeMappingList(const BodyInfo::EntityMap& entities, Lookup lookup) const {
+        Json::Value list = listOf(entities.size());
+        for (const auto& [number, path] : entities) {
+            list.append(makeMappingEntry(path, (body_.*lookup)(path, Body::PID), (body_.*lookup)(path, Body::ORDINAL)));
+        }
+        return list;
+    }
+
+    const BodyInfo& info_;
+    const Body& body_;
+    std::string chainText_;
+};
 
 // The mapping data is by far the largest annotation, so it is moved into its item, not copied or parsed again.
 bool storeAsAnnotation(ProjectBase& project, VandoralJson mapping) {
@@ -69,17 +87,14 @@ bool Writer::storeMappingData() {
     const bool toFile = mappingDataLocation_ == EMappingDataLocation::File;
     if (!toFile && mappingDataLocation_ != EMappingDataLocation::Annotation) return true;
 
-    Pl::JSONNode bodies;
+    VandoralJson mapping;
+    Json::Value& bodies = mapping.value()["bodies"] = listOf(bodiesInfo_.size());
     for (const BodyInfo& info : bodiesInfo_) {
-        Pl::JSONNode entry;
+        Json::Value& entry = bodies.append(Json::objectValue);
         if (const Body* body = lookupVandoralBody(info.objectPath()).vandoralBody()) {
-            entry["body"] = makeBodyEntry(info, *body, geometryIds_.at(body));
+            entry["body"] = BodyMapping(info, *body).makeBodyEntry(geometryIds_.at(body));
         }
-        bodies.push_back(std::move(entry));
     }
-    Pl::JSONNode root;
-    root["bodies"] = std::move(bodies);
-    VandoralJson mapping(std::move(root).value());
 
     const bool stored = toFile ? replaceFile(outputPath(kFileName), mapping.toText(0))
                                : storeAsAnnotation(project_.projectBase(), std::move(mapping));
