@@ -101,7 +101,8 @@ private:
 
     /// The serializer reports a link that it refuses, and the save goes on without it.
     void recordObjectRelationship(const PropertyDescriptor& property, const VandoralUniqueObject& member) {
-        if (!member.shouldWrite(request_.flags)) return;
+        // A new owner has no links in the folder, however old the members that it was given.
+        if (!object_.isNew() && !member.shouldWrite(request_.flags)) return;
         const bool inOwnFile = request_.has(SaveFlags::OnlyChanged) && member.isNew();
         request_.serializer.addRelationship(*request_.ownerId, toLowerCase(property.name), /*isArray=*/false,
                                             {member.id().text(), member.typeName(), inOwnFile}, request_.messages);

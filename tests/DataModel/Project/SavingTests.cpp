@@ -325,6 +325,13 @@ TEST_F(SeparateDocuments, ChangedOnlySavesPutNewLinksIntoFilesOfTheirOwn) {
     EXPECT_FALSE(folder.has("s.relationships.d.json"));
 }
 
+TEST_F(SeparateDocuments, ANewOwnerIsLinkedToAStoredMemberEvenInAChangedOnlySave) {
+    append<ForceLoad>(study.getLoads(), "c").getDirectionUnitVector() =
+        study.getLoads().getFirstOfType<ForceLoad>()->getDirectionUnitVector();
+    ASSERT_TRUE(saves(study, folder, kMode, kOnlyChanged));
+    EXPECT_THAT(storedLoads(), ElementsAre("a", "b", "c"));
+}
+
 TEST_F(SeparateDocuments, AnEmptiedContainerLoadsEmptyEvenAfterADetour) {
     append<PressureLoad>(study.getLoads(), "c");
     study.getMeshSettingsVariables().set(MeshSettingsVariablesQUOLT());
