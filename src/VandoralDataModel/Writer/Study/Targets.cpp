@@ -91,8 +91,9 @@ bool WriterStudy::addTarget(const Targets& targets, EGeometryType type) {
 
         const GeometryReference reference = makeReference(entity.type, entity.widenedWithoutSign());
         auto* assignment = assignmentFor(exported->geometry, study_->getDesignationsAssignment(), index_);
-        if (assignment == nullptr || assignment->getDesignations().addCopy(designate(reference, type)) < 0)
+        if (assignment == nullptr || assignment->getDesignations().addCopy(designate(reference, type)) < 0) {
             return false;
+        }
         addGKMVandoralTag(exported->geometry, reference, kAddNoMerge);
     }
     return true;
