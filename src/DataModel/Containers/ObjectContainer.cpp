@@ -24,6 +24,14 @@ bool isDeferred(const VandoralObject& object, const LoadOptions& options) {
 
 }  // namespace
 
+ObjectContainer& ObjectContainer::operator=(const ObjectContainer& other) {
+    if (this == &other) return *this;
+    VandoralObject::operator=(other);
+    hasDeferredObjects_ = other.hasDeferredObjects_;
+    markModified();
+    return *this;
+}
+
 bool ObjectContainer::shouldWrite(std::uint32_t flags) const {
     return isModified() || VandoralObject::shouldWrite(flags);
 }
@@ -111,7 +119,11 @@ int ObjectContainer::saveLink(const SaveRequest& request, VandoralUniqueObject& 
                                               {object.id().text(), object.typeName(), inOwnFile}, request.messages);
 }
 
-void ObjectContainer::saveRemovals(const SaveRequest& request, bool deleteFiles) const {
+void ObjectContainer::noteDisplaced(const VandoralUniqueObject& object) {
+    if (object.hasRelationshipFile()) displacedIds_.push_back(object.id());
+}
+
+void ObjectContainer::saveRemovals(const SaveRequest& request, bool deleteFiles) {
     // An unchanged container says nothing, so links that another program has added to the folder meanwhile stay.
     if (isNew() || isModified() || request.has(SaveFlags::WriteAll)) {
         request.serializer.replaceRelationships(*request.ownerId, request.propertyName(), isArray());
@@ -120,6 +132,8 @@ void ObjectContainer::saveRemovals(const SaveRequest& request, bool deleteFiles)
         request.serializer.dropRelationshipFile(*request.ownerId, removed.element->id());
         if (deleteFiles) runFileCleanup(*removed.element, removed.info, request.serializer);
     }
+    for (const VandoralUniqueId& id : displacedIds_) request.serializer.dropRelationshipFile(*request.ownerId, id);
+    if (!displacedIds_.empty()) request.serializer.onFlush([this] { displacedIds_.clear(); });
 }
 
 }  // namespace VandoralDataModel

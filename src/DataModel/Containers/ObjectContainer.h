@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace VandoralDataModel {
 
@@ -24,6 +25,12 @@ protected:
         int code = 0;
         ObjectPointer object = nullptr;  ///< Empty after an error, and if the object is deferred.
     };
+
+    ObjectContainer() = default;
+    ObjectContainer(const ObjectContainer&) = default;
+
+    /// Leaves the target `Modified`, unless the source is `New`.
+    ObjectContainer& operator=(const ObjectContainer& other);
 
     virtual ClassDescriptor elementClass() const = 0;
 
@@ -51,8 +58,11 @@ protected:
     /// Records the link from the owner to `object`.
     int saveLink(const SaveRequest& request, VandoralUniqueObject& object, bool inOwnFile) const;
 
+    /// Notes that an assignment puts `object` out. Its files stay, but a per-link file must not bring it back.
+    void noteDisplaced(const VandoralUniqueObject& object);
+
     /// Has the links to the objects that have left taken out of the folder, and with `deleteFiles` their files too.
-    void saveRemovals(const SaveRequest& request, bool deleteFiles) const;
+    void saveRemovals(const SaveRequest& request, bool deleteFiles);
 
     /// False while a partial load has left objects out, which a save would lose.
     bool canBeSaved() const { return state() != ObjectState::PartiallyLoaded && !hasDeferredObjects_; }
@@ -60,6 +70,7 @@ protected:
 
 private:
     bool hasDeferredObjects_ = false;
+    std::vector<VandoralUniqueId> displacedIds_;
 };
 
 }  // namespace VandoralDataModel

@@ -12,8 +12,8 @@ namespace VandoralDataModel {
 
 ObjectSequence& ObjectSequence::operator=(const ObjectSequence& other) {
     if (this == &other) return *this;
+    for (std::size_t i = 0; i < size(); ++i) noteDisplaced(objectAt(i));
     ObjectContainer::operator=(other);
-    markModified();
     return *this;
 }
 

@@ -11,10 +11,11 @@ namespace VandoralDataModel {
 
 SingleObject& SingleObject::operator=(const SingleObject& other) {
     if (this == &other) return *this;
+    if (storedObject) noteDisplaced(*storedObject);
+    if (replacedObject) noteDisplaced(*replacedObject);
     ObjectContainer::operator=(other);
     storedObject = other.storedObject;
     replacedObject = other.replacedObject;
-    markModified();
     return *this;
 }
 

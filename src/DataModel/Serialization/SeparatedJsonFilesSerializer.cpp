@@ -103,6 +103,13 @@ void SeparatedJsonFilesSerializer::dropLinkFilesOf(const std::string& ownerId) {
     }
 }
 
+void SeparatedJsonFilesSerializer::dropLinkFilesUnder(const std::string& ownerId, std::string_view key) {
+    for (const std::string& name : linkFilesByOwner_[ownerId]) {
+        const JsonReadResult file = readJsonFile(files().pathOf(name));
+        if (findMember(memberOf(file.value, "relationships"), key) != nullptr) droppedLinkFiles_.insert(name);
+    }
+}
+
 bool SeparatedJsonFilesSerializer::stageDocuments(ObjectRecords& records) {
     for (const ObjectRecord& record : records) {
         if (!record.isToBeWritten()) continue;
@@ -188,6 +195,8 @@ bool SeparatedJsonFilesSerializer::stageLinkFiles(const std::string& ownerId, co
         }
         files().addReferencedFile(name);
         if (files().exists(name) && !droppedLinkFiles_.contains(name)) continue;
+        // Of two files for a single object, a load would take whichever is first by name.
+        if (!relationship.isArray) dropLinkFilesUnder(ownerId, relationship.key);
 
         Json::Value file;
         Json::Value& data = file["relationships"][std::string(relationship.key)]["data"];

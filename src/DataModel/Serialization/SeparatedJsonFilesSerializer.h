@@ -27,6 +27,7 @@ private:
     bool mergeRelationshipsDocument(const std::string& ownerId, const Relationships& relationships);
     bool stageLinkFiles(const std::string& ownerId, const Relationship& relationship, Json::Value& otherLinks);
     void dropLinkFilesOf(const std::string& ownerId);
+    void dropLinkFilesUnder(const std::string& ownerId, std::string_view key);
 
     std::unordered_map<std::string, std::vector<std::string>> linkFilesByOwner_;
     std::unordered_set<std::string> droppedLinkFiles_;

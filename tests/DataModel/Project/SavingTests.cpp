@@ -332,6 +332,26 @@ TEST_F(SeparateDocuments, ANewOwnerIsLinkedToAStoredMemberEvenInAChangedOnlySave
     EXPECT_THAT(storedLoads(), ElementsAre("a", "b", "c"));
 }
 
+TEST_F(SeparateDocuments, WhatAnAssignmentPutsOutDoesNotComeBackThroughItsLinkFile) {
+    append<PressureLoad>(study.getLoads(), "c");
+    study.getMeshSettingsVariables().set(MeshSettingsVariablesQUOLT());
+    study.getGravityLoad() = withId<GravityLoad>("g1");
+    ASSERT_TRUE(saves(study, folder, kMode, kOnlyChanged));
+
+    ProblemDefinitionStudySimulation other;
+    append<ForceLoad>(other.getLoads(), "d");
+    study.getLoads() = other.getLoads();
+    study.getMeshSettingsVariables() = other.getMeshSettingsVariables();
+    study.getGravityLoad() = withId<GravityLoad>("g2");
+    ASSERT_TRUE(saves(study, folder, kMode, kOnlyChanged));
+
+    ProblemDefinitionStudySimulation again;
+    ASSERT_TRUE(loads(again, folder, {.listRelationshipFiles = true}));
+    EXPECT_THAT(idsIn(again.getLoads()), ElementsAre("d"));
+    EXPECT_FALSE(again.getMeshSettingsVariables());
+    EXPECT_EQ(again.getGravityLoad().id().text(), "g2");
+}
+
 TEST_F(SeparateDocuments, AnEmptiedContainerLoadsEmptyEvenAfterADetour) {
     append<PressureLoad>(study.getLoads(), "c");
     study.getMeshSettingsVariables().set(MeshSettingsVariablesQUOLT());
