@@ -125,7 +125,7 @@ void ObjectContainer::noteDisplaced(const VandoralUniqueObject& object) {
 
 void ObjectContainer::saveRemovals(const SaveRequest& request, bool deleteFiles) {
     // An unchanged container says nothing, so links that another program has added to the folder meanwhile stay.
-    if (isNew() || isModified() || request.has(SaveFlags::WriteAll)) {
+    if (isNew() || isModified() || wasAssigned() || request.has(SaveFlags::WriteAll)) {
         request.serializer.replaceRelationships(*request.ownerId, request.propertyName(), isArray());
     }
     for (const RemovedObject& removed : removedObjects()) {

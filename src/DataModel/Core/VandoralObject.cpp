@@ -60,6 +60,7 @@ VandoralObject::~VandoralObject() = default;
 VandoralObject& VandoralObject::operator=(const VandoralObject& other) {
     if (this == &other) return *this;
     state_ = other.state_ == ObjectState::PartiallyLoaded ? ObjectState::Modified : other.state_;
+    wasAssigned_ = true;
     location_ = other.location_;
     kept_ = other.kept_;
     return *this;
@@ -114,8 +115,14 @@ ObjectState VandoralObject::markModified() {
     return before;
 }
 
+void VandoralObject::markStored(ObjectState state) {
+    state_ = state;
+    wasAssigned_ = false;
+}
+
 bool VandoralObject::shouldWrite(std::uint32_t flags) const {
-    return isNew() || (flags & (SaveFlags::OnlyChanged | SaveFlags::WriteAll)) != SaveFlags::OnlyChanged;
+    return isNew() || wasAssigned_ ||
+           (flags & (SaveFlags::OnlyChanged | SaveFlags::WriteAll)) != SaveFlags::OnlyChanged;
 }
 
 const std::string& VandoralObject::folderPath() const { return location_ ? location_->folder : kEmptyText; }

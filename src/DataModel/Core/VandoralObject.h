@@ -92,8 +92,12 @@ public:
 
     /// Gives back the state from before.
     ObjectState markModified();
-    void markWritten() { state_ = ObjectState::Written; }
-    void setLoadState(bool partial) { state_ = partial ? ObjectState::PartiallyLoaded : ObjectState::Loaded; }
+    void markWritten() { markStored(ObjectState::Written); }
+    void setLoadState(bool partial) { markStored(partial ? ObjectState::PartiallyLoaded : ObjectState::Loaded); }
+
+    /// Whether the object has been assigned to since it was read or written. Its state is then that of the source, and
+    /// says nothing about what the folder holds in this object's place.
+    bool wasAssigned() const { return wasAssigned_; }
 
     /// Empty until the object has been read or written.
     const std::string& folderPath() const;
@@ -154,7 +158,8 @@ protected:
     VandoralObject() = default;
     VandoralObject(const VandoralObject&) = default;
 
-    /// Takes the source's state, except that `PartiallyLoaded` becomes `Modified`, but not its two flags.
+    /// Takes the source's state, except that `PartiallyLoaded` becomes `Modified`, but neither
+    /// `hasRelationshipFile` nor `renamesApplied`.
     VandoralObject& operator=(const VandoralObject& other);
 
     /// How a walk takes its step on this member.
@@ -169,11 +174,13 @@ protected:
     void setRenamesApplied(bool value) { renamesApplied_ = value; }
 
 private:
+    void markStored(ObjectState state);
     KeptData& editKeptData();
 
     ObjectState state_ = ObjectState::New;
     bool hasRelationshipFile_ = false;
     bool renamesApplied_ = false;
+    bool wasAssigned_ = false;
     std::shared_ptr<const StorageLocation> location_;
     std::shared_ptr<KeptData> kept_;  // Shared by copies until one of them changes it.
 };

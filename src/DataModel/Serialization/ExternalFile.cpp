@@ -120,7 +120,7 @@ int ExternalBase::save(const SaveRequest& request) {
 
 void ExternalBase::saveAsEmpty(const SaveRequest& request) {
     IVandoralSerializer& serializer = request.serializer;
-    if (isModified() || request.has(SaveFlags::WriteAll)) {
+    if (isModified() || wasAssigned() || request.has(SaveFlags::WriteAll)) {
         serializer.replaceRelationships(*request.ownerId, sectionKey(), /*isArray=*/true);
     }
     if (!dataFilePath_.empty()) {

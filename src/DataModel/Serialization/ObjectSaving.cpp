@@ -17,7 +17,7 @@ int VandoralObject::save(const SaveRequest& request) {
 }
 
 bool VandoralUniqueObject::needsWrite(IVandoralSerializer& serializer) const {
-    return isNew() || !serializer.holdsDocumentOf(*this) || renamesApplied() || isModified();
+    return isNew() || !serializer.holdsDocumentOf(*this) || renamesApplied() || wasAssigned() || isModified();
 }
 
 int VandoralUniqueObject::save(const SaveRequest& request) {

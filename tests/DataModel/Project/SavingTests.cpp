@@ -305,6 +305,19 @@ TEST_F(SeparateDocuments, AreRewrittenOnlyWhereSomethingChanged) {
     EXPECT_THAT(storedLoads(), ElementsAre("a", "b"));
 }
 
+TEST_F(SeparateDocuments, FollowAnAssignmentFromAnUnchangedObject) {
+    auto& a = dynamic_cast<ForceLoad&>(study.getLoads()[0]);
+    const ForceLoad before = a;
+    a.setMagnitude(5.0);
+    ASSERT_TRUE(saves(study, folder, kMode, kOnlyChanged));
+
+    a = before;
+    a.getDirectionUnitVector() = dynamic_cast<ForceLoad&>(study.getLoads()[1]).getDirectionUnitVector();
+    ASSERT_EQ(a.state(), ObjectState::Loaded);
+    ASSERT_TRUE(saves(study, folder, kMode, kOnlyChanged));
+    EXPECT_THAT(storedLoads(), ElementsAre("a", "b"));
+}
+
 TEST_F(SeparateDocuments, ChangedOnlySavesPutNewLinksIntoFilesOfTheirOwn) {
     const std::string before = folder.read("s.relationships.json");
     append<PressureLoad>(study.getLoads(), "c");
