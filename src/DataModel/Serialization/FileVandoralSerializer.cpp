@@ -5,6 +5,7 @@
 #include <DataModel/Platform/Paths.h>
 #include <DataModel/Platform/Text.h>
 #include <DataModel/Serialization/Arena.h>
+#include <DataModel/Serialization/ExternalFile.h>
 
 #include <algorithm>
 
@@ -27,7 +28,11 @@ std::vector<std::string> namesOfObject(const std::vector<std::string>& names, co
     return matches;
 }
 
+bool isExternal(const VandoralObject& object) { return dynamic_cast<const ExternalBase*>(&object) != nullptr; }
+
 bool areRelated(const VandoralObject& a, const VandoralObject& b) {
+    // An external member has no property table of its own, and would pass for a base of anything.
+    if (isExternal(a) != isExternal(b)) return false;
     return a.classDescriptor().isKindOf(b.classDescriptor()) || b.classDescriptor().isKindOf(a.classDescriptor());
 }
 
