@@ -18,8 +18,13 @@ ObjectSequence& ObjectSequence::operator=(const ObjectSequence& other) {
 }
 
 std::int64_t ObjectSequence::addCopy(const VandoralObject& object) {
+    const auto* unique = dynamic_cast<const VandoralUniqueObject*>(&object);
+    return unique == nullptr || containsId(*unique) ? -1 : addCopyOfNew(object);
+}
+
+std::int64_t ObjectSequence::addCopyOfNew(const VandoralObject& object) {
     const ObjectPointer copy = cloneElement(object);
-    if (state() == ObjectState::PartiallyLoaded || !copy || containsId(*copy)) return -1;
+    if (state() == ObjectState::PartiallyLoaded || !copy) return -1;
     markModified();
     pushBack(copy);
     addedElements.push_back(copy);

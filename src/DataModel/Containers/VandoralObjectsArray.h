@@ -27,6 +27,9 @@ public:
     /// or an element has its id.
     std::int64_t addCopy(const VandoralObject& object);
 
+    /// The same in constant time, for a caller who knows that no element has the id, as for an object just made.
+    std::int64_t addCopyOfNew(const VandoralObject& object);
+
     /// False if there is no such element. Its files stay until the next save.
     bool removeAt(std::size_t index, const RemovalInfo& info = {});
 

@@ -10,10 +10,10 @@
 
 namespace Ap::Vdm {
 
-/// Appends a copy of `object` and gives that copy; null when the sequence refuses it.
+/// Appends a copy of `object`, whose id no element may have, and gives that copy; null when the sequence refuses it.
 template <class T>
 T* appendCopy(VandoralDataModel::VandoralObjectsArray<T>& sequence, const VandoralDataModel::VandoralObject& object) {
-    const std::int64_t index = sequence.addCopy(object);
+    const std::int64_t index = sequence.addCopyOfNew(object);
     return index >= 0 ? &sequence[static_cast<std::size_t>(index)] : nullptr;
 }
 

@@ -13,7 +13,7 @@ WriterStudy::Handle WriterStudy::appendAttribute(const Targets& targets, Fill fi
     Object attribute;
     fill(attribute);
     assignAttributeToGeometries(targets, attribute);
-    return append(study_->getAttributes(), attribute);
+    return makeArrayItemHandle(study_->getAttributes(), study_->getAttributes().addCopyOfNew(attribute), isInProject_);
 }
 
 template <class Object, class Base, class Fill>
@@ -32,7 +32,7 @@ WriterStudy::Handle WriterStudy::appendForLoadCase(Sequence<Base>& sequence, con
         return nullptr;
     }
     assignAttributeToGeometries(targets, object);
-    return append(sequence, object);
+    return makeArrayItemHandle(sequence, sequence.addCopyOfNew(object), isInProject_);
 }
 
 template <class Object, class Fill>
