@@ -1,5 +1,7 @@
 #pragma once
 
+#include <DataModel/Platform/LargeBlocks.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -66,15 +68,15 @@ private:
     }
 
     void grow() {
-        std::vector<Slot> old(std::max<std::size_t>(8, 2 * slots_.size()));
+        std::pmr::vector<Slot> old(std::max<std::size_t>(8, 2 * slots_.size()), slots_.get_allocator());
         old.swap(slots_);
         for (const Slot& slot : old) {
             if (slot.number != 0) slots_[probe(entries_[slot.number - 1].id, slot.hash)] = slot;
         }
     }
 
-    std::vector<Entry> entries_;
-    std::vector<Slot> slots_;  // A power of two of them, at most half in use.
+    std::pmr::vector<Entry> entries_{largeBlocks()};
+    std::pmr::vector<Slot> slots_{largeBlocks()};  // A power of two of them, at most half in use.
 };
 
 }  // namespace VandoralDataModel

@@ -177,6 +177,8 @@ bool StagedFile::copyFrom(std::string_view sourcePath) {
     return good_;
 }
 
+void StagedFile::startSync() const { ::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
 bool StagedFile::sync() {
     good_ = good_ && ::fsync(descriptor_) == 0;
     return good_;

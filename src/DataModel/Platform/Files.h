@@ -79,6 +79,9 @@ public:
     bool write(std::string_view bytes);
     bool copyFrom(std::string_view sourcePath);
 
+    /// Has the disk begin on what was written, so that `sync` has less to wait for.
+    void startSync() const;
+
     /// Waits until what was written is on the disk.
     bool sync();
 

@@ -167,7 +167,7 @@ void addLink(List link, const RelationshipEntry& entry) {
     link.close('}');
 }
 
-void addRelationships(List& properties, const Relationships& relationships) {
+void addRelationships(List& properties, const Relationships& relationships, const Drain& drain) {
     for (const auto& [name, relationship] : relationships) {
         if (!relationship.hasContent()) continue;
         std::string& out = properties.foreignMember(relationship.key);
@@ -181,6 +181,7 @@ void addRelationships(List& properties, const Relationships& relationships) {
             List links = entry.open('[');
             for (const RelationshipEntry& link : relationship.entries) {
                 addLink({links.element() += '{', links.indent() + 1}, link);
+                drain();
             }
             links.close(']');
         } else {
@@ -190,10 +191,11 @@ void addRelationships(List& properties, const Relationships& relationships) {
     }
 }
 
-void addRelationshipsSection(List& members, const Relationships& relationships, const Json::Value& kept) {
+void addRelationshipsSection(List& members, const Relationships& relationships, const Json::Value& kept,
+                             const Drain& drain) {
     std::string& out = members.member("relationships", kAtLineEnd);
     List properties = members.open('{');
-    addRelationships(properties, relationships);
+    addRelationships(properties, relationships, drain);
     if (kept.empty()) return properties.close('}');
     if (!properties.isEmpty()) out += ',';
     out += afterOpeningBrace(kept, members.indent());
@@ -201,11 +203,11 @@ void addRelationshipsSection(List& members, const Relationships& relationships, 
 
 }  // namespace
 
-void appendProjectObject(std::string& out, const ObjectRecord& record) {
+void appendProjectObject(std::string& out, const ObjectRecord& record, const Drain& drain) {
     List members(out += "\t\t{", kProjectIndent);
     addObjectMembers(members, record);
     if (const Json::Value kept = record.keptRelationships(); !record.relationships.empty() || !kept.isNull()) {
-        addRelationshipsSection(members, record.relationships, kept);
+        addRelationshipsSection(members, record.relationships, kept, drain);
     }
     members.close('}');
 
@@ -231,7 +233,7 @@ std::string carriedDocumentText(const Json::Value& document) {
 std::string relationshipsDocumentText(const Relationships& relationships) {
     std::string out = "{";
     List members(out, 1);
-    addRelationshipsSection(members, relationships, Json::Value::nullSingleton());
+    addRelationshipsSection(members, relationships, Json::Value::nullSingleton(), [] {});
     members.close('}');
     return out;
 }

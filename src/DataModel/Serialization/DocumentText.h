@@ -2,6 +2,7 @@
 
 #include <DataModel/Serialization/ObjectRecord.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,11 @@ inline constexpr std::string_view kProjectOpening = "\n{\n\t\"data\" :\n\t[\n";
 inline constexpr std::string_view kProjectSeparator = ",\n";
 inline constexpr std::string_view kProjectClosing = "\n\t]\n}";
 
+/// Is called now and then within a long text, and may take away what there is of it so far.
+using Drain = std::function<void()>;
+
 /// Appends an object as "project.json" has it: with its relationships, and followed by the documents that it carries.
-void appendProjectObject(std::string& out, const ObjectRecord& record);
+void appendProjectObject(std::string& out, const ObjectRecord& record, const Drain& drain);
 
 /// The whole texts of separate documents.
 std::string objectDocumentText(const ObjectRecord& record);

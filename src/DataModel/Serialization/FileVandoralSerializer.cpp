@@ -68,6 +68,7 @@ int FileVandoralSerializer::beginObject(const VandoralUniqueObject& object, Vand
         return reportInconsistentId(messages, record.id, object.typeName());
     }
     record.isOpen = true;
+    anyKeptData_ = anyKeptData_ || object.keptData() != nullptr;
     return MessageCode::Ok;
 }
 
@@ -123,11 +124,7 @@ void FileVandoralSerializer::discardFile(const std::string& path) {
 
 int FileVandoralSerializer::flush(const VandoralObject& root, VandoralMessages& messages) {
     // Only now is it known which ids are those of live objects, which win over carried copies.
-    for (ObjectRecord& record : records_) {
-        if (record.object == nullptr || record.object->keptData() == nullptr) continue;
-        gatherCarriedDocuments(record);
-        if (const int code = copyForwardFiles(record, messages); code != MessageCode::Ok) return code;
-    }
+    if (const int code = gatherKeptData(messages); code != MessageCode::Ok) return code;
     for (const std::string& name : discardedNames_) {
         if (!isSaved(splitPath(name).firstPart)) files_.removeStale(name);
     }
@@ -136,6 +133,16 @@ int FileVandoralSerializer::flush(const VandoralObject& root, VandoralMessages& 
                                   "Error during save to \"" + files_.folder() + "\" directory");
     }
     finishObjects();
+    return MessageCode::Ok;
+}
+
+int FileVandoralSerializer::gatherKeptData(VandoralMessages& messages) {
+    if (!anyKeptData_) return MessageCode::Ok;
+    for (ObjectRecord& record : records_) {
+        if (record.object == nullptr || record.object->keptData() == nullptr) continue;
+        gatherCarriedDocuments(record);
+        if (const int code = copyForwardFiles(record, messages); code != MessageCode::Ok) return code;
+    }
     return MessageCode::Ok;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <DataModel/Platform/LargeBlocks.h>
 #include <DataModel/Serialization/FolderUpdate.h>
 #include <DataModel/Serialization/IVandoralSerializer.h>
 #include <DataModel/Serialization/ObjectRecord.h>
@@ -40,20 +41,22 @@ private:
     ObjectRecord& recordOf(const VandoralUniqueId& id);
     bool isSaved(const std::string& id) const { return recordsById_.contains(id) || carriedIds_.contains(id); }
 
+    int gatherKeptData(VandoralMessages& messages);
     void gatherCarriedDocuments(ObjectRecord& record);
     int copyForwardFiles(const ObjectRecord& record, VandoralMessages& messages);
     const std::vector<std::string>& previousFolderFiles(const std::string& folder);
     void finishObjects();
 
     FolderUpdate files_;
-    std::pmr::monotonic_buffer_resource arena_;
+    std::pmr::monotonic_buffer_resource arena_{largeBlocks()};
     ObjectRecords records_{&arena_};
     IdMap<ObjectRecord*> recordsById_;
     ObjectRecord* lastRecord_ = nullptr;
+    bool anyKeptData_ = false;
     std::unordered_set<std::string> carriedIds_;
     std::map<std::string, std::vector<std::string>> previousFolderFiles_;
     std::vector<std::string> discardedNames_;
-    std::vector<VandoralObject*> saved_;
+    std::pmr::vector<VandoralObject*> saved_{largeBlocks()};
     std::vector<std::function<void()>> flushActions_;
 };
 

@@ -8,18 +8,23 @@
 namespace VandoralDataModel {
 
 bool OneJsonFileSerializer::stageDocuments(ObjectRecords& records) {
-    constexpr std::size_t kChunkSize = std::size_t{256} * 1024;
+    constexpr std::size_t kChunkSize = std::size_t{1024} * 1024;
 
     StagedFile& file = files().stage(kProjectFileName);
     std::string text(kProjectOpening);
+    // The file remembers a failure, so the last write answers for all.
+    const Drain drain = [&] {
+        if (text.size() < kChunkSize) return;
+        file.write(text);
+        file.startSync();
+        text.clear();
+    };
     std::string_view separator;
     for (const ObjectRecord& record : records) {
         if (!record.isToBeWritten()) continue;
         text += std::exchange(separator, kProjectSeparator);
-        appendProjectObject(text, record);
-        if (text.size() < kChunkSize) continue;
-        if (!file.write(text)) return false;
-        text.clear();
+        appendProjectObject(text, record, drain);
+        drain();
     }
     return file.write(text.append(kProjectClosing)) && file.sync() && file.close();
 }
