@@ -14,8 +14,9 @@ BaseOccurrencePath::BaseOccurrencePath(const ObjectPath& path) {
         } else if (instance->parentComponent() == nullptr) {
             rootInstance_ = instance;
         } else {
-            if (top_ == nullptr)
+            if (top_ == nullptr) {
                 top_ = rootInstance_ != nullptr ? rootInstance_->targetComponent() : instance->parentComponent();
+            }
             instances_.push_back(instance);
         }
     }

@@ -77,10 +77,11 @@ private:
                                                        "separate",
                                                        "Future"};
         Json::Value child = below(2) == 0 ? oddValue() : *pick(nodes_);
-        if (node.isArray())
+        if (node.isArray()) {
             node.append(std::move(child));
-        else if (node.isObject())
+        } else if (node.isObject()) {
             node[pick(kKeys)] = std::move(child);
+        }
     }
 
     /// Gives some document one of the properties that its class really has.
@@ -128,8 +129,9 @@ private:
         if (sequence == nullptr && single == nullptr) return member.typeName();
         while (below(2000) != 0) {
             const auto element = pick(factoryTable()).create();
-            if (sequence != nullptr ? sequence->addCopy(*element) >= 0 : single->set(*element))
+            if (sequence != nullptr ? sequence->addCopy(*element) >= 0 : single->set(*element)) {
                 return element->typeName();
+            }
         }
         return "Future";
     }

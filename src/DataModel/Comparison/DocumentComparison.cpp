@@ -262,8 +262,9 @@ private:
         const ElementPairing pairing = pairElements(elements1.keys, elements2.keys, options_.ignoreIdentifiers);
 
         bool equal = pairing.unmatched1.empty() && pairing.unmatched2.empty();
-        for (const auto& [key1, key2] : pairing.pairs)
+        for (const auto& [key1, key2] : pairing.pairs) {
             equal &= compareJsonValues(*key1->element, *key2->element, position);
+        }
         side1_.recordAdditionalObjects(pairing.unmatched1, position.objectId1, position.path);
         side2_.recordAdditionalObjects(pairing.unmatched2, position.objectId2, position.path);
         side1_.publishSignatures(elements1);

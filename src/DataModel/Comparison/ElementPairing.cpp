@@ -77,8 +77,9 @@ void dropIdentical(ElementPairing& pairing, bool ignoreIdentifiers) {
 template <class TakePartner>
 void makePairs(ElementPairing& pairing, TakePartner takePartner) {
     for (const ElementKey*& key : pairing.unmatched1) {
-        if (const ElementKey* partner = takePartner(*key))
+        if (const ElementKey* partner = takePartner(*key)) {
             pairing.pairs.emplace_back(std::exchange(key, nullptr), partner);
+        }
     }
     dropPaired(pairing);
 }

@@ -12,9 +12,9 @@ public:
         Transient = 1,
     };
 
-    PersistenceType(Value value = Persistent) : VandoralEnum(value) {}  // NOLINT(google-explicit-constructor)
+    PersistenceType(Value value = Persistent) : VandoralEnum(value) {}
     explicit PersistenceType(std::uint32_t value) : VandoralEnum(value) {}
-    operator Value() const { return static_cast<Value>(value()); }  // NOLINT(google-explicit-constructor)
+    operator Value() const { return static_cast<Value>(value()); }
 
     const EnumTable& table() const override;
 };

@@ -12,7 +12,7 @@ namespace VandoralDataModel {
 class VandoralJson {
 public:
     VandoralJson() = default;
-    VandoralJson(Json::Value value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+    VandoralJson(Json::Value value) : value_(std::move(value)) {}
 
     /// Copies of a member and of an element. Asking adds a null one where there is none, and first turns null into an
     /// object or an array. A value of any other kind stays as it is and gives null.

@@ -132,7 +132,6 @@ InputFile::~InputFile() {
     if (isOpen()) ::close(descriptor_);
 }
 
-// NOLINTNEXTLINE(readability-make-member-function-const): it moves the position in the file.
 bool InputFile::read(void* buffer, std::size_t count) {
     return isOpen() && transferAll(count, [&](std::size_t done) {
                return ::read(descriptor_, static_cast<char*>(buffer) + done, count - done);

@@ -122,8 +122,9 @@ private:
         std::string folder = path_;
         if (!isDirectory(path_)) {
             const PathParts parts = splitPath(path_);
-            if (parts.extension != ".json")
+            if (parts.extension != ".json") {
                 return report(MessageCode::ReadingJson, "Unsupported file type in " + path_);
+            }
             if (parts.fileName() != kProjectFileName && parts.stem == parts.firstPart) {
                 folder = folderOf(parts);
                 if (id.isUndefined()) id.setText(parts.stem);
@@ -144,8 +145,9 @@ private:
         if (candidates_.size() > 1) {
             return report(MessageCode::MoreThanOneObjectFound, "Too many objects found of type: " + rootType_);
         }
-        if (candidates_.front().empty())
+        if (candidates_.front().empty()) {
             return report(MessageCode::PathNotFound, "Cannot find object in path: " + path_);
+        }
         return MessageCode::Ok;
     }
 
@@ -213,8 +215,9 @@ int checkProjectVersion(const VandoralObject& root, const Json::Value& document,
     for (const Json::Value* level = &document; level != nullptr; level = findMember(*level, "attributes")) {
         if (!isObjectOrNull(*level)) return reportCorruptVersion(root, messages);
         if (const Json::Value* version = findMember(*level, "Version")) return checkVersion(root, *version, messages);
-        if (findMember(*level, "data") != nullptr)
+        if (findMember(*level, "data") != nullptr) {
             return needsVersion ? reportBadVersion(root, messages) : MessageCode::Ok;
+        }
         if (typeMemberText(*level) == "Project") needsVersion = true;
     }
     return MessageCode::Ok;

@@ -63,8 +63,9 @@ int readBitArray(const std::string& path, std::vector<bool>& values) {
     if (bytes.back() == 0 || bytes.back() > kBitsPerByte) return MessageCode::ReadingFile;
 
     const std::size_t count = (bytes.size() - 2) * kBitsPerByte + bytes.back();
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < count; ++i) {
         values.push_back(((bytes[i / kBitsPerByte] >> (i % kBitsPerByte)) & 1) != 0);
+    }
     return MessageCode::Ok;
 }
 

@@ -95,8 +95,9 @@ void standIn(VandoralObject& object, VandoralCache& cache, const std::string& ty
     Json::Value relationships = memberOf(document, "relationships");
     if (relationships.isObject() && !relationships.empty()) {
         findProperty(object.classDescriptor(), [&](const PropertyDescriptor& property) {
-            if (const std::string key = relationshipKey(object, property); !key.empty())
+            if (const std::string key = relationshipKey(object, property); !key.empty()) {
                 relationships.removeMember(key);
+            }
             return false;
         });
         if (relationships.empty()) relationships = Json::Value();

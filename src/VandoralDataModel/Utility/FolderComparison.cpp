@@ -22,8 +22,9 @@ void requireProjectFileInBoth(const std::string& first, const std::string& secon
 }
 
 std::wstring summaryOf(std::uint32_t flags) {
-    if ((flags & (FileDifferenceCode::MissingEntry | FileDifferenceCode::DifferentFolders)) != 0)
+    if ((flags & (FileDifferenceCode::MissingEntry | FileDifferenceCode::DifferentFolders)) != 0) {
         return L"Missing file(s)";
+    }
     return (flags & FileDifferenceCode::DifferentFiles) != 0 ? L"Different file(s)" : L"Internal error";
 }
 

@@ -69,8 +69,9 @@ private:
     template <class Collection>
     bool pushCollection(Collection* (Component::*collection)() const) {
         if (path_.empty() || is<Collection>(path_.leaf())) return true;
-        if (const auto* instance = queryInterface<ComponentInstance>(path_.leaf()))
+        if (const auto* instance = queryInterface<ComponentInstance>(path_.leaf())) {
             path_.push(instance->targetComponent());
+        }
         const auto* component = queryInterface<Component>(path_.leaf());
         if (component == nullptr) {
             Pl::bugAlertInternal("Entity was not preceded by ComponentInstance/Component",

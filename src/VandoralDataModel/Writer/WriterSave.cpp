@@ -61,8 +61,9 @@ bool Writer::save() {
     bool hasAllKernelFiles = true;
     for (const auto& geometry : project_.projectBase().getGeometry()) {
         const auto registered = bodiesToWrite_.find(geometry->id().text());
-        if (registered != bodiesToWrite_.end() && !saveKernelFile(*geometry, *registered->second))
+        if (registered != bodiesToWrite_.end() && !saveKernelFile(*geometry, *registered->second)) {
             hasAllKernelFiles = false;
+        }
     }
 
     VandoralMessages messages;

@@ -300,8 +300,9 @@ TEST_F(SeparateDocuments, AreRewrittenOnlyWhereSomethingChanged) {
     study.getLoads()[1].setDescription("edited");
     ASSERT_TRUE(saves(study, folder, kMode));
 
-    for (const std::string& name : folder.names())
+    for (const std::string& name : folder.names()) {
         EXPECT_EQ(folder.read(name).back() != '\n', name == "b.json") << name;
+    }
     EXPECT_THAT(storedLoads(), ElementsAre("a", "b"));
 }
 

@@ -58,8 +58,9 @@ private:
     void addEnumeration(const VandoralEnum& enumeration) {
         std::ostringstream line;
         line << enumeration.table().typeName << " =";
-        for (const EnumEntry& entry : enumeration.table().entries)
+        for (const EnumEntry& entry : enumeration.table().entries) {
             line << ' ' << entry.value << ' ' << entry.name << ';';
+        }
         lines[enumeration.table().typeName] = line.str();
     }
 

@@ -107,8 +107,9 @@ Describer describerFor(const StudyTest& test) {
     const std::pair<const Pl::ObjectPath&, const char*> bodies[] = {
         {test.leftPlate, "left"}, {test.rightPlate, "right"}, {test.cube, "cube"}, {test.skin, "skin"}};
     for (const auto& [path, name] : bodies) {
-        if (test.writer->lookupVandoralBody(path).isValid())
+        if (test.writer->lookupVandoralBody(path).isValid()) {
             describer.namesOfIds[test.geometryOf(path).id().text()] = name;
+        }
     }
     return describer;
 }
