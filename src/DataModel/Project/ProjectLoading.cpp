@@ -11,6 +11,7 @@
 #include <DataModel/Serialization/ForwardCompatibility.h>
 
 #include <optional>
+#include <unordered_set>
 
 namespace VandoralDataModel {
 namespace {
@@ -141,6 +142,7 @@ private:
         for (const char* kind : kProjectKinds) {
             if (candidates_.empty() && rootType_ == kAnyProject) candidates_ = cache_->idsOfType(kind);
         }
+        if (candidates_.size() > 1 && rootType_ == kAnyProject) dropCarriedCandidates();
         if (candidates_.empty()) return report(MessageCode::ObjectNotFound, "Cannot find object of type: " + rootType_);
         if (candidates_.size() > 1) {
             return report(MessageCode::MoreThanOneObjectFound, "Too many objects found of type: " + rootType_);
@@ -149,6 +151,24 @@ private:
             return report(MessageCode::PathNotFound, "Cannot find object in path: " + path_);
         }
         return MessageCode::Ok;
+    }
+
+    /// A project of the first kind that carries one of the second loads from "project.json", and so it must once it has
+    /// been saved as separate documents.
+    void dropCarriedCandidates() {
+        const auto documentOf = [&](const std::string& id) {
+            const Json::Value* document = &Json::Value::nullSingleton();
+            cache_->objectDocument(id, document);
+            return document;
+        };
+        std::unordered_set<std::string> roots;
+        for (const std::string& id : candidates_) {
+            if (equalsIgnoringCase(typeMemberText(*documentOf(id)), kProjectKinds[0])) roots.insert(id);
+        }
+        std::unordered_set<std::string> reached;
+        walkDocuments({roots.begin(), roots.end()},
+                      [&](const std::string& id) { return reached.insert(id).second ? documentOf(id) : nullptr; });
+        std::erase_if(candidates_, [&](const std::string& id) { return reached.contains(id) && !roots.contains(id); });
     }
 
     int readRoot(const std::string& id) {
