@@ -217,10 +217,9 @@ FolderReadResult openOneFileProject(const std::string& path) {
 FolderReadResult readProjectFolder(const std::string& folder, const std::string& rootType,
                                    std::vector<std::string>& candidates, const VandoralUniqueId& id,
                                    bool listRelationshipFiles) {
-    if (!isDirectory(folder)) {
-        if (splitPath(folder).fileName() == kProjectFileName) return openOneFileProject(folder);
-        return failure(MessageCode::PathNotDirectory, "\"" + folder + "\" is not directory.");
-    }
+    // Even a folder of that name: it is not scanned for documents.
+    if (splitPath(folder).fileName() == kProjectFileName) return openOneFileProject(folder);
+    if (!isDirectory(folder)) return failure(MessageCode::PathNotDirectory, "\"" + folder + "\" is not directory.");
     const std::vector<std::string> names = listFolderNames(folder);
     auto cache = std::make_unique<VandoralCache>(folder, StorageMode::SeparatedFiles);
     if (listRelationshipFiles) cache->listRelationshipFiles(names);

@@ -53,6 +53,7 @@ TEST(Loading, SaysWhatIsWrongWithAPath) {
     folder.write("empty/project.json", "{}");
     folder.write("capitals/PROJECT.JSON", "{}");
     folder.write("hollow/h.json", R"({"data": []})");
+    folder.write("named/project.json/p.json", "{}");
 
     const std::string base = toBackslashes(folder / "");
     const std::tuple<const char*, int, std::string> cases[] = {
@@ -61,6 +62,7 @@ TEST(Loading, SaysWhatIsWrongWithAPath) {
         {"a.relationships.json", -9986, "\"" + base + "a.relationships.json\" is not directory."},
         {"broken", -9995, "Cannot parse \"" + base + "broken\\notes.json\" file."},
         {"kind", -9995, "Cannot parse \"" + base + "kind\\project.json\" file."},
+        {"named/project.json", -9989, "Cannot parse \"" + base + "named\\project.json\" file."},
         {"capitals", -9994,
          "Path \"" + base + R"(capitals\PROJECT.JSON" does not contain path to "project.json" file.)"},
         {"empty", -9972, "Cannot find object of type: project"},
