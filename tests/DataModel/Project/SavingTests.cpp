@@ -120,6 +120,155 @@ TEST(Layout, OfSeparateDocumentsIsFixedToTheByte) {
 })"));
 }
 
+/// A set of process settings, laid out by hand in both forms. Its code carries two attributes of a newer version.
+const std::map<std::string, std::string> kHandWritten[] = {
+    {{"project.json", R"(
+{
+>"data" :
+>[
+>>{
+>>>"type" : "Tset",
+>>>"id" : "set",
+>>>"attributes" :$
+>>>{
+
+>>>"ExternalData" :$
+>>>{
+>>>>"00000000-F192-49E4-8AFA-7DAB79A25D85" :$
+>>>>{
+>>>>>"k" : "v"
+>>>>}
+>>>},
+>>>>"Type" : "InjectionMoldingParameter",
+>>>>"InjectionMoldingParameterType" : "Tset",
+>>>>"TsetId" : 7,
+>>>>"TsetSubId" : 0,
+>>>>"Description" : "",
+>>>>"Name" : "a\"b"
+>>>},
+>>>"relationships" :
+>>>{
+>>>>"tcodes" :$
+>>>>{
+>>>>>"data" :
+>>>>>[
+>>>>>>{
+>>>>>>>"id" : "c1",
+>>>>>>>"type" : "Tcode"
+>>>>>>}
+>>>>>]
+>>>>}
+>>>}
+>>},
+>>{
+>>>"type" : "Tcode",
+>>>"id" : "c1",
+>>>"attributes" :$
+>>>{
+>>>>"Type" : "InjectionMoldingParameter",
+>>>>"InjectionMoldingParameterType" : "Tcode",
+>>>>"TcodeId" : 1,
+>>>>"Description" : "x",
+>>>>"Values" : [],
+>>>>"Foo" : "b\"r",
+>>>>"Zed" : [
+>>>>>"a",
+>>>>>"b"
+>>>>]
+>>>}
+>>}
+>]
+})"}},
+    {{"set.json", R"({
+>"data" :
+>[{
+>>"type" : "Tset",
+>>"id" : "set",
+>>"attributes" :$
+>>{
+
+>>>"ExternalData" :$
+>>>{
+>>>>"00000000-F192-49E4-8AFA-7DAB79A25D85" :$
+>>>>{
+>>>>>"k" : "v"
+>>>>}
+>>>},
+>>>"Type" : "InjectionMoldingParameter",
+>>>"InjectionMoldingParameterType" : "Tset",
+>>>"TsetId" : 7,
+>>>"TsetSubId" : 0,
+>>>"Description" : "",
+>>>"Name" : "a\"b"
+>>}
+>}]
+})"},
+     {"set.relationships.json", R"({
+>"relationships" :
+>{
+>>"tcodes" :$
+>>{
+>>>"data" :
+>>>[
+>>>>{
+>>>>>"id" : "c1",
+>>>>>"type" : "Tcode"
+>>>>}
+>>>]
+>>}
+>}
+})"},
+     {"c1.json", R"({
+>"data" :
+>[{
+>>"type" : "Tcode",
+>>"id" : "c1",
+>>"attributes" :$
+>>{
+>>>"Type" : "InjectionMoldingParameter",
+>>>"InjectionMoldingParameterType" : "Tcode",
+>>>"TcodeId" : 1,
+>>>"Description" : "x",
+>>>"Values" : [],
+>>>"Foo" : "b\"r",
+>>>"Zed" : [
+>>>>"a",
+>>>>"b"
+>>>]
+>>}
+>}]
+})"}},
+};
+
+std::map<std::string, std::string> filesIn(const ScratchFolder& folder) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : folder.names()) files[name] = folder.read(name);
+    return files;
+}
+
+TEST(Layout, OfHandWrittenFoldersComesBackToTheByteInEitherForm) {
+    const StorageMode modes[] = {StorageMode::OneFile, StorageMode::SeparatedFiles};
+    std::map<std::string, std::string> expected[2];
+    for (std::size_t form = 0; form < 2; ++form) {
+        for (const auto& [name, text] : kHandWritten[form]) expected[form][name] = layout(text.c_str());
+    }
+    for (std::size_t from = 0; from < 2; ++from) {
+        const ScratchFolder source;
+        for (const auto& [name, text] : expected[from]) source.write(name, text);
+        Tset set;
+        ASSERT_TRUE(loads(set, source));
+        ASSERT_EQ(set.getTcodes().size(), 1U);
+        ASSERT_TRUE(saves(set, source, modes[from]));
+        EXPECT_EQ(filesIn(source), expected[from]) << from;
+
+        for (std::size_t to = 0; to < 2; ++to) {
+            const ScratchFolder target;
+            ASSERT_TRUE(saves(set, target, modes[to]));
+            EXPECT_EQ(filesIn(target), expected[to]) << from << " to " << to;
+        }
+    }
+}
+
 /// Gives every property below an object a value of its own, and every container an element.
 struct Filler {
     int depth;
