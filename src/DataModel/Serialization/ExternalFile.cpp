@@ -62,11 +62,10 @@ int ExternalBase::bindToDocument(VandoralCache& cache, const Json::Value& docume
     const Json::Value& ending = memberOf(memberOf(document, "attributes"), kExtensionKey);
     if (!ending.isString() && requiresExtension()) return MessageCode::Ok;
 
+    // The document's own id names the file, even when it is no valid id; the member then keeps its id.
     const std::string idText = memberText(document, "id");
-    if (!VandoralUniqueId::isValidText(idText, /*allowUndefined=*/false)) {
-        return report(messages, MessageCode::InvalidId, invalidIdText(idText));
-    }
     std::string name = dataFileStem(idText);
+    if (!isPlainFileName(name)) return report(messages, MessageCode::InvalidId, invalidIdText(idText));
     if (ending.isString()) {
         const std::string text = ending.asString();
         if (!text.empty() && !isPlainFileName(text)) {
@@ -75,9 +74,10 @@ int ExternalBase::bindToDocument(VandoralCache& cache, const Json::Value& docume
         name += "." + text;
     }
 
-    editId().setText(idText);
+    // An undefined id would keep the member from being saved again.
+    if (VandoralUniqueId::isValidText(idText, /*allowUndefined=*/false)) editId().setText(idText);
     const std::string path = joinPath(cache.folderPath(), name);
-    if (!pathExists(path)) report(messages, MessageCode::ExternalFileNotFound, idText + ": Cannot find " + path);
+    if (!pathExists(path)) report(messages, MessageCode::ExternalFileNotFound, id().text() + ": Cannot find " + path);
     setLoadState(/*partial=*/false);
     setLocation(cache.location());
     bindTo(path);

@@ -108,6 +108,59 @@ TEST(DataFiles, NamesThatCouldLeadOutOfTheFolderFailTheLoad) {
     }
 }
 
+TEST(DataFiles, LinksToAttachedFilesThatLeadNowhereBindNothing) {
+    for (const StorageMode mode : kBothModes) {
+        const ScratchFolder folder;
+        const std::string missing = toBackslashes(folder / "q.json");
+        const struct {
+            std::string links;
+            std::vector<testing::Matcher<VandoralMessage>> errors;
+        } cases[] = {
+            {toMany("externalfiles", linkTo("other", "t")), {}},
+            {toMany("externalfiles", ""), {}},
+            {toOne("externalfiles", linkTo("files", "t")), {}},
+            {toMany("externalfiles", linkTo("files", "a_b")), {isMessage(-9978, R"(Invalid ObjectId: "a_b")")}},
+            {toMany("externalfiles", linkTo("files", "q")),
+             {isMessage(mode == StorageMode::OneFile ? -9972 : -9994, "Cannot load object: \"" + missing + '"')}},
+            // A serializer's file has no name without an extension.
+            {toMany("files", linkTo("files", "t")), {}},
+        };
+        for (const auto& [links, errors] : cases) {
+            SCOPED_TRACE(links);
+            writeProject(folder, mode, {document("Geometry", "g", "", links), document("files", "t")});
+            folder.write("t.file", "");
+            Geometry geometry;
+            VandoralMessages messages;
+            ASSERT_TRUE(loadProjectFromPath(geometry, folder.path(), messages));
+            EXPECT_THAT(messages.errors, testing::ElementsAreArray(errors));
+            EXPECT_EQ(geometry.getExternalGeometry().dataFilePath(), "");
+            EXPECT_EQ(geometry.getComponent().dataFilePath(), "");
+        }
+    }
+}
+
+TEST(DataFiles, AnAttachedFileIsNamedByItsOwnDocument) {
+    const ScratchFolder folder;
+    writeProject(folder, StorageMode::SeparatedFiles,
+                 {document("Project", "p", "", toMany("externalfiles", linkTo("files", "t")))});
+    const auto bind = [&](const std::string& id) {
+        folder.write("t.json", R"({"data": [{"type": "files", "id": ")" + id + R"(", "attributes": {}}]})");
+        folder.write(id + ".file", "");
+        Project project;
+        EXPECT_TRUE(loads(project, folder));
+        const ExternalFile& thumbnail = project.getThumbnail();
+        return std::pair(splitPath(thumbnail.dataFilePath()).fileName(), thumbnail.id().text() == id);
+    };
+    EXPECT_EQ(bind("u"), std::pair("u.file"s, true));
+    // Not a valid id, yet a plain name.
+    EXPECT_EQ(bind("a_b"), std::pair("a_b.file"s, false));
+    EXPECT_EQ(bind(""), std::pair(".file"s, false));
+
+    folder.write("t.json", R"({"data": [{"type": "files", "id": "../t", "attributes": {}}]})");
+    EXPECT_THAT(loadErrors(Project(), folder.path()),
+                testing::Contains(isMessage(-9978, R"(Invalid ObjectId: "../t")")));
+}
+
 /// A project with a thumbnail, a geometry with a mesh, and a study with an encoded result field.
 class ProjectWithFiles : public testing::TestWithParam<StorageMode> {
 protected:
