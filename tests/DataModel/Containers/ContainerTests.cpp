@@ -1,4 +1,7 @@
+#include <DataModel/Serialization/VandoralCache.h>
 #include <Support/Projects.h>
+
+#include <limits>
 
 namespace VandoralDataModel {
 namespace {
@@ -41,6 +44,83 @@ TEST(SingleObjects, RememberTheStoredObjectThroughSeveralReplacements) {
     EXPECT_EQ(mesh.replacedObject->id().text(), "a");
 }
 
+TEST(ObjectSequences, CompareTheirElementsInOrderAndOnlyWithTheirOwnKind) {
+    VandoralObjectsArray<LoadBase> forwards;
+    VandoralObjectsArray<LoadBase> backwards;
+    EXPECT_TRUE(forwards.isEqual(backwards));
+    const auto a = withId<ForceLoad>("a");
+    const auto b = withId<PressureLoad>("b");
+    forwards.addCopy(a);
+    forwards.addCopy(b);
+    backwards.addCopy(b);
+    backwards.addCopy(a);
+    EXPECT_FALSE(forwards.isEqual(backwards));
+
+    // Neither what is recorded for the next save nor the state takes part.
+    VandoralObjectsArray<LoadBase> copy = forwards;
+    copy.addedElements.clear();
+    copy.unloadedIds.emplace_back();
+    copy.setLoadState(true);
+    EXPECT_TRUE(copy.isEqual(forwards));
+
+    EXPECT_THROW(forwards.isEqual(VandoralObjectsArray<ConstraintBase>()), std::bad_cast);
+    EXPECT_THROW(forwards.isEqual(VandoralArray<int>()), std::bad_cast);
+    EXPECT_FALSE(forwards.isEqual(a));
+}
+
+TEST(SingleObjects, CompareWhatTheyHold) {
+    VandoralPtr<LoadBase> empty;
+    VandoralPtr<LoadBase> other;
+    other.setLoadState(false);
+    EXPECT_TRUE(empty.isEqual(other));
+
+    const auto load = withId<ForceLoad>("a");
+    VandoralPtr<LoadBase> holder;
+    holder.set(load);
+    EXPECT_FALSE(holder.isEqual(empty));
+    EXPECT_FALSE(empty.isEqual(holder));
+    EXPECT_TRUE(holder.isEqual(VandoralPtr<LoadBase>(holder)));
+    // Anything but a holder of the same class is compared with the held object itself.
+    EXPECT_TRUE(holder.isEqual(*holder.object));
+}
+
+TEST(ObjectContainers, CopiesShareTheObjectsAndAssignmentsKeepTheTargetsOwnRecords) {
+    VandoralObjectsArray<LoadBase> source;
+    append<ForceLoad>(source, "a");
+    source.setLoadState(false);
+    const VandoralObjectsArray<LoadBase> copy = source;
+    EXPECT_EQ(copy.elements[0], source.elements[0]);
+    EXPECT_EQ(copy.addedElements.size(), 1U);
+    EXPECT_EQ(copy.state(), ObjectState::Loaded);
+
+    VandoralObjectsArray<LoadBase> target;
+    append<ForceLoad>(target, "b");
+    target.removeAt(0);
+    target.setLoadState(false);
+    target = VandoralObjectsArray<LoadBase>();
+    EXPECT_EQ(target.state(), ObjectState::New);
+    target = source;
+    EXPECT_EQ(target.state(), ObjectState::Modified);
+    EXPECT_EQ(target.elements, source.elements);
+    EXPECT_THAT(idsIn(target), ElementsAre("a"));
+    EXPECT_EQ(target.addedElements.size(), 1U);
+    EXPECT_EQ(target.addedElements[0]->id().text(), "b");
+    EXPECT_EQ(target.removedElements.size(), 1U);
+
+    VandoralPtr<LoadBase> held;
+    VandoralPtr<LoadBase> assigned;
+    EXPECT_EQ(held.pendingId.text().size(), 36U);
+    EXPECT_NE(held.pendingId.text(), assigned.pendingId.text());
+    held.set(withId<ForceLoad>("c"));
+    held.setLoadState(false);
+    const std::string ownId = assigned.pendingId.text();
+    assigned = held;
+    EXPECT_EQ(assigned.object, held.object);
+    EXPECT_EQ(assigned.pendingId.text(), ownId);
+    EXPECT_EQ(assigned.state(), ObjectState::Modified);
+    EXPECT_EQ(VandoralPtr<LoadBase>(held).pendingId.text(), held.pendingId.text());
+}
+
 template <class T>
 T loadedWith(const std::string& attributes) {
     const ScratchFolder folder;
@@ -72,6 +152,63 @@ TEST(ValueSequences, TakeIntegersUpToTheEndsOfTheirRange) {
     EXPECT_EQ(readArrayElement<long long>(2147483648U).value, 2147483648);
     EXPECT_EQ(readArrayElement<long long>(9223372036854775808.0).code, -9975);
     EXPECT_EQ(readArrayElement<long long>("1").code, -9995);
+}
+
+TEST(ValueSequences, StopAtTheFirstItemThatIsNoNumberWithoutChangingTheirState) {
+    VandoralCache cache("folder", StorageMode::OneFile);
+    VandoralMessages messages;
+    VandoralArray<double> doubles;
+    EXPECT_EQ(doubles.readJson(cache, strictJson(R"([1, "x", 2])"), messages, {}), -9974);
+    EXPECT_THAT(doubles.values, ElementsAre(1.0));
+    EXPECT_EQ(doubles.state(), ObjectState::New);
+    EXPECT_EQ(doubles.folderPath(), "");
+    EXPECT_EQ(doubles.readJson(cache, strictJson("[[]]"), messages, {}), -9974);
+
+    VandoralArray<float> floats;
+    EXPECT_EQ(floats.readJson(cache, strictJson("[null, [], {}]"), messages, {.partialMode = 1}), 0);
+    EXPECT_THAT(floats.values, ElementsAre(IsNan(), IsNan(), IsNan()));
+    EXPECT_EQ(floats.state(), ObjectState::PartiallyLoaded);
+    EXPECT_EQ(floats.folderPath(), "folder");
+    EXPECT_EQ(floats.readJson(cache, strictJson("{}"), messages, {}), 0);
+    EXPECT_THAT(floats.values, IsEmpty());
+    EXPECT_EQ(floats.state(), ObjectState::Loaded);
+    EXPECT_TRUE(messages.select(true, true, true).empty());
+}
+
+TEST(ValueSequences, WriteEachValueOnALineOfItsOwn) {
+    VandoralCache cache("", StorageMode::OneFile);
+    VandoralMessages messages;
+    const auto written = [&]<class T>(VandoralArray<T> sequence, const char* json, int level = 0) {
+        if (json != nullptr) {
+            EXPECT_EQ(sequence.readJson(cache, strictJson(json), messages, {}), 0) << json;
+        }
+        return arrayToJsonText(sequence, level);
+    };
+    const double infinity = std::numeric_limits<double>::infinity();
+    VandoralArray<double> reals;
+    reals.values = {-0.0, 1e20, 100, infinity, std::numeric_limits<double>::quiet_NaN()};
+    VandoralArray<float> shortReals;
+    shortReals.values = {2.5F, std::numeric_limits<float>::infinity()};
+    VandoralArray<SolveStateType> unnamed;
+    unnamed.values.emplace_back(8U);
+    VandoralArray<std::string> texts;
+    texts.values = {"tab\t\"quote\" \x01"};
+
+    EXPECT_EQ(written(VandoralArray<int>(), nullptr), "[]");
+    EXPECT_EQ(written(VandoralArray<long long>(), "[-9223372036854775808, 7]", 1),
+              "[\n\t\t\t\t-9223372036854775808,\n\t\t\t\t7\n\t\t\t]");
+    EXPECT_EQ(written(VandoralArray<bool>(), "[1, 0.0, null, 2.5]"),
+              "[\n\t\t\ttrue,\n\t\t\tfalse,\n\t\t\tfalse,\n\t\t\ttrue\n\t\t]");
+    EXPECT_EQ(written(reals, nullptr),
+              "[\n\t\t\t-0.0,\n\t\t\t1e+20,\n\t\t\t100.0,\n\t\t\t1.7976931348623157e+308,\n\t\t\tnull\n\t\t]");
+    EXPECT_EQ(written(shortReals, nullptr), "[\n\t\t\t2.5,\n\t\t\t1.79769313e+308\n\t\t]");
+    EXPECT_EQ(written(texts, nullptr), "[\n\t\t\t\"tab\\t\\\"quote\\\" \\u0001\"\n\t\t]");
+    EXPECT_EQ(written(VandoralArray<VandoralUniqueId>(), R"(["", "ABC-123"])"),
+              "[\n\t\t\t\"\",\n\t\t\t\"ABC-123\"\n\t\t]");
+    // Names in any form; unknown ones, and a null or a number taken as a name, go back as they came.
+    EXPECT_EQ(written(VandoralArray<PlaneType>(), R"(["xy", "PlaneType::ZX", "Slanted", null, 1])"),
+              "[\n\t\t\t\"XY\",\n\t\t\t\"ZX\",\n\t\t\t\"Slanted\",\n\t\t\t\"\",\n\t\t\t\"1\"\n\t\t]");
+    EXPECT_EQ(written(unnamed, nullptr), "[\n\t\t\t\"\"\n\t\t]");
 }
 
 TEST(ValueSequences, AreSavedAfterANewOneWasAssignedToThem) {
@@ -115,6 +252,49 @@ TEST(EmbeddedForms, AddToTheLinkedObjectsAndAreSavedAsLinks) {
     EXPECT_TRUE(again.isEqual(study));
 }
 
+TEST(EmbeddedForms, SkipAnItemWhoseClassCannotBeMadeAndReadTheRest) {
+    const ScratchFolder folder;
+    const std::string embedded = R"("Loads": [{"id": "x", "VandoralDerivedTemplateName": "Nope"},
+        {"id": "y", "VandoralDerivedTemplateName": null}, {"id": "c", "vandoralderivedtemplatename": "ForceLoad"}])";
+    writeProject(folder, StorageMode::OneFile,
+                 {document("ProblemDefinitionStudySimulation", "s", embedded), document("LoadBase", "c")});
+
+    ProblemDefinitionStudySimulation study;
+    VandoralMessages messages;
+    EXPECT_FALSE(loadProjectFromPath(study, folder.path(), messages));
+    EXPECT_THAT(messages.errors,
+                ElementsAre(isMessage(-10000, R"(Cannot create object of "Nope" type.)"),
+                            isMessage(-10000, R"(Cannot create object of "" type.)"), isMessage(-10000, "s: Loads")));
+    EXPECT_EQ(messages.errors[0].context, "VandoralObjectsArray<LoadBase>");
+    ASSERT_THAT(idsIn(study.getLoads()), ElementsAre("c"));
+    EXPECT_STREQ(study.getLoads()[0].typeName(), "LoadBase");
+}
+
+TEST(SingleObjects, StandInForAClassOfANewerVersionAndWriteItBackAsItCame) {
+    const ScratchFolder folder;
+    writeProject(folder, StorageMode::OneFile,
+                 {document("ProblemDefinitionStudySimulation", "s", "",
+                           toOne("meshsettingsvariables", linkTo("FutureMesher", "m"))),
+                  document("FutureMesher", "m", R"("Type": "Undefined", "Data": {"b": 2}, "Knob": [1, {"a": null}])")});
+    const Json::Value original = readProject(folder)["m"];
+
+    ProblemDefinitionStudySimulation study;
+    VandoralMessages messages;
+    ASSERT_TRUE(loadProjectFromPath(study, folder.path(), messages));
+    ASSERT_THAT(messages.infos, testing::Contains(isMessage(
+                                    3,
+                                    "Type 'FutureMesher' (m) is unknown for VandoralDataModel library version "
+                                    "14.160.5. Object has been loaded as 'MeshSettingsVariablesBase' type, unknown "
+                                    "data will not be modified. Object id: 's'")));
+    ASSERT_TRUE(study.getMeshSettingsVariables());
+    EXPECT_STREQ(study.getMeshSettingsVariables()->typeName(), "FutureMesher");
+
+    ASSERT_TRUE(saves(study, folder, StorageMode::OneFile));
+    auto documents = readProject(folder);
+    EXPECT_EQ(documents["m"], original);
+    EXPECT_EQ(documents["s"]["relationships"]["meshsettingsvariables"]["data"]["type"], "FutureMesher");
+}
+
 TEST(ObjectContainers, NameThemselvesAndTheBadLink) {
     const std::string good = linkTo("ForceLoad", "a") + ",";
     const std::string missing =
@@ -131,6 +311,8 @@ TEST(ObjectContainers, NameThemselvesAndTheBadLink) {
         {toMany("loads", good + R"({"id": [], "type": "x"})"), -9995, missing, "VandoralObjectsArray<ForceLoad>"},
         {toMany("loads", linkTo("material", "a")), -9987, "Error while reading object of type 'material'" + mismatch,
          "VandoralObjectsArray<LoadBase>"},
+        {toMany("loads", linkTo("FutureLoad", "a") + "," + linkTo("Material", "b")), -9987,
+         "Error while reading object of type 'Material'" + mismatch, "VandoralObjectsArray<FutureLoad>"},
         {toMany("loads", linkTo("Future", "a/b")), -9978, R"(Invalid ObjectId: "a/b")",
          "VandoralObjectsArray<LoadBase>"},
         {toMany("loads", linkTo("ForceLoad", "")), -9968, R"(Cannot get object: ".json")",
