@@ -1,5 +1,6 @@
 #include <DataModel/Schema/Factory.h>
 #include <DataModel/Schema/Schema.h>
+#include <Support/Projects.h>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,31 @@ TEST(SchemaClass, CopiesKeepIdsOwnTheirValuesAndShareTheirElements) {
         EXPECT_EQ(copy->getGravityLoad().id(), source.getGravityLoad().id());
         const Vector3d& down = copy->getGravityLoad().getDirectionUnitVector();
         EXPECT_EQ(std::tuple(down.getX(), down.getY(), down.getZ()), std::tuple(1.5, -2.0, 3.0));
+    }
+}
+
+TEST(SchemaClass, AKeyWithATrailingBlankIsNotTheKeyWithout) {
+    using namespace Support;
+    for (const StorageMode mode : kBothModes) {
+        const ScratchFolder folder;
+        writeProject(folder, mode,
+                     {document("ProblemDefinitionStudySimulation", "s", "",
+                               toMany("attributes ", linkTo("TotalHeatGenerationLoad", "kept")) + "," +
+                                   toMany("attributes", linkTo("TotalHeatGenerationLoad", "other"))),
+                      document("TotalHeatGenerationLoad", "kept", R"("Magnitude": 5, "Magnitude ": 7)"),
+                      document("TotalHeatGenerationLoad", "other")});
+        ProblemDefinitionStudySimulation study;
+        ASSERT_TRUE(loads(study, folder));
+        ASSERT_EQ(study.getAttributes().size(), 1U);
+        auto& load = dynamic_cast<TotalHeatGenerationLoad&>(study.getAttributes()[0]);
+        EXPECT_EQ(load.getMagnitude(), 7.0);
+
+        load.setMagnitude(8.0);
+        ASSERT_TRUE(saves(study, folder, mode));
+        auto documents = readProject(folder);
+        EXPECT_EQ(documents["kept"]["attributes"]["Magnitude"], 5);
+        EXPECT_EQ(documents["kept"]["attributes"]["Magnitude "], 8.0);
+        EXPECT_EQ(documents["s"]["relationships"]["attributes"]["data"][0]["id"], "other");
     }
 }
 
