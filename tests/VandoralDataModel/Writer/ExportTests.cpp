@@ -255,6 +255,30 @@ TEST_F(Export, OrdinalsAreRanksAmongAllNumbers) {
     EXPECT_EQ(body.lookupEdgeID(face(1), Body::PID), -1);
 }
 
+TEST_F(Export, ANewWriterWritesForTheRunningKernelAndNoMappingData) {
+    const Writer untouched(folder / "never made", WriterProject::EType::Simulation, WriterStudy::EType::Modal);
+    EXPECT_FALSE(folder.has("never made"));
+    EXPECT_EQ(untouched.gkmVersion(), Writer::EGkmVersion{0});
+    EXPECT_EQ(untouched.pidNumberingMethod(), Numbering{0});
+    EXPECT_EQ(untouched.mappingDataLocation(), Writer::EMappingDataLocation{0});
+    EXPECT_FALSE(untouched.writeMappingData() || untouched.writeForAnsys());
+
+    int running = 0;
+    int minor = 0;
+    versionNumber(running, minor);
+    for (const auto& [version, major] : {std::pair{0, running}, {1, 7}, {2, running}, {3, 229}, {5, running}}) {
+        EXPECT_EQ(Writer::gkmMajorVersion(Writer::EGkmVersion{version}), major) << version;
+    }
+
+    writer->gkmVersion(Writer::EGkmVersion{3});
+    writer->mappingDataLocation(Writer::EMappingDataLocation::File);
+    ASSERT_TRUE(describeModel() && writer->save());
+    EXPECT_THAT(*VandoralDataModel::readFile(kernelFileOf(cube)), HasSubstr("\nversion 229 "));
+    EXPECT_FALSE(folder.has("out/modelMapping.json"));
+    Pl::JSONNode mapping;
+    EXPECT_FALSE(writer->project().getAnnotation("MappingData", mapping));
+}
+
 TEST_F(Export, TheOldestReleaseGetsApproximatedBodiesInSatFiles) {
     writer->gkmVersion(Writer::EGkmVersion::Oldest);
     ASSERT_TRUE(describeModel());
