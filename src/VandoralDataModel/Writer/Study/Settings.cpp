@@ -159,7 +159,8 @@ WriterStudy::Handle WriterStudy::addLocalMeshRefinement(double elementSize, cons
         if (!exported) return nullptr;
         const EntityOrdinal entity = referenceTypeAndIndex(exported->body, target.objectPath());
         if (!canBeRefined(entity.type)) return nullptr;
-        regions.emplace_back(&exported->geometry, makeReference(entity.type, entity.widenedWithoutSign()));
+        // Taken straight from the body's lookup, so that a face that it does not know is 2^64 - 1 here.
+        regions.emplace_back(&exported->geometry, makeReference(entity.type, entity.widenedWithSign()));
     }
 
     LocalMeshRefinement refinement;

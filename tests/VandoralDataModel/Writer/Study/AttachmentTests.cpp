@@ -150,11 +150,14 @@ TEST_F(Attachment, ARefinementIsAssignedOnlyOnceItIsInTheStudy) {
     EXPECT_TRUE(model().getAttributesAssignment().empty());
     EXPECT_THAT(marksOnCube(), IsEmpty());
 
-    // Each current target has an assignment of its own, and all of them join the geometry's first.
+    // Each current target has an assignment of its own, and all of them join the geometry's first. The two name a
+    // face that the body does not have in their own ways.
+    const ModelRef noSuchFace = picked(cube.qualified(Pl::ClientType::Face, 987654));
     expectAdded(model().getAttributes(),
-                {{study().addLocalMeshRefinement(0.2, "a", {side, roof, ModelRef(cube)}),
-                  "LocalMeshRefinement{Name='a' AverageSize=0.002} on cube[Surface 1, Surface 5, Body 0] "
-                  "on cube[Surface 5]"}});
+                {{study().addLocalMeshRefinement(0.2, "a", {side, roof, ModelRef(cube), noSuchFace}),
+                  "LocalMeshRefinement{Name='a' AverageSize=0.002} "
+                  "on cube[Surface 1, Surface 5, Body 0, Surface 4294967295] on cube[Surface 5] "
+                  "on cube[Surface 18446744073709551615]"}});
 }
 
 TEST_F(Targets, EntitiesOfDifferentKindsWithOneIndexAreAllDesignated) {
