@@ -165,8 +165,8 @@ bool compareFolders(FolderComparison& comparison, std::string_view path1, std::s
         compareEntries(path1, path2, comparison, result);
     }
 
-    // Documents that leave an object difference are recorded as different files too, so the flags tell it all.
-    return result.flags == FileDifferenceCode::None;
+    return result.flags == FileDifferenceCode::None && result.fileDifferences.empty() &&
+           result.objectDifferences1.empty() && result.objectDifferences2.empty();
 }
 
 bool compareEntries(std::string_view path1, std::string_view path2, const FolderComparison& options,

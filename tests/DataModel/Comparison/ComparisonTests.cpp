@@ -139,6 +139,19 @@ TEST_F(Comparison, TellsUnreadableFilesFromDamagedOnes) {
     EXPECT_EQ(comparisonFlagOfCode(checkJsonFile(first / "missing.json")), 1U);
 }
 
+TEST(FileNameIds, AreTheNameUpToItsFirstDotWhenThatIsAValidId) {
+    const std::string longest(36, 'f');
+    const std::pair<std::string, std::string> cases[] = {
+        {"C:\\p.q\\1a2b.relationships.json", "1a2b"},
+        {"p.q/Ab-9.json", "Ab-9"},
+        {longest + ".json", longest},
+        {longest + "f.json", ""},
+        {"my file.json", ""},
+        {".json", ""},
+    };
+    for (const auto& [path, id] : cases) EXPECT_EQ(idFromFileName(path).text(), id) << path;
+}
+
 TEST_F(Comparison, JudgesValuesAsTheOptionsSay) {
     const Setting numeric = with(&FolderComparison::numericTypesCompatible);
     const Setting anyCase = with(&FolderComparison::caseInsensitive);
