@@ -61,6 +61,7 @@ std::string replaceAll(std::string_view text, std::string_view search, std::stri
 }
 
 void replaceAllInPlace(std::string& text, std::string_view search, std::string_view replacement) {
+    if (search.empty() || search == replacement) return;
     text = replaceAll(text, search, replacement);
 }
 

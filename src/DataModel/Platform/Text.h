@@ -18,6 +18,8 @@ bool endsWith(std::string_view text, std::string_view suffix);
 
 /// Replaces from left to right and never looks into a replacement. An empty `search` gives the empty text.
 std::string replaceAll(std::string_view text, std::string_view search, std::string_view replacement);
+
+/// The same, but an empty `search` leaves the text as it is.
 void replaceAllInPlace(std::string& text, std::string_view search, std::string_view replacement);
 
 /// What follows the first colon if a second one follows it directly ("LoadType::Force" gives "Force"), else the text

@@ -47,6 +47,12 @@ TEST(Text, EmptyAffixesAndSearchTextsMatchNothing) {
     EXPECT_FALSE(startsWith("a", "") || endsWith("a", ""));
     EXPECT_EQ(replaceAll("abc", "", "x"), "");
     EXPECT_EQ(replaceAll("aaa", "a", "aa"), "aaaaaa");
+
+    std::string text = "a\nb";
+    replaceAllInPlace(text, "", "");
+    EXPECT_EQ(text, "a\nb");
+    replaceAllInPlace(text, "\n", "\n\t");
+    EXPECT_EQ(text, "a\n\tb");
 }
 
 TEST(Files, AreReachedWithEitherSeparatorAndByNamesOutsideAscii) {
