@@ -41,6 +41,24 @@ TEST(Objects, ChangeStateBySettersAndByAssignment) {
     }
 }
 
+TEST(Objects, NameTheirDocumentsByIdUnlessTheyLiveInTheProjectFile) {
+    auto load = inState<ForceLoad>(ObjectState::Loaded);
+    ASSERT_FALSE(load.id().isUndefined());
+    EXPECT_EQ(load.fileName(), load.id().text() + ".json");
+    EXPECT_EQ(load.fileName(DocumentKind::Relationships), load.id().text() + ".relationships.json");
+
+    load.setStorageMode(StorageMode::OneFile);
+    load.setStorageMode(static_cast<StorageMode>(2));
+    EXPECT_EQ(load.storageMode(), StorageMode::OneFile);
+    EXPECT_EQ(load.fileName(DocumentKind::Relationships), "project.json");
+
+    load.setCustomEntry("k", "first");
+    load.setCustomEntry("k", "second");
+    EXPECT_THAT(load.externalData(), ElementsAre(testing::Pair("00000000-F192-49E4-8AFA-7DAB79A25D85",
+                                                               ElementsAre(testing::Pair("k", "second")))));
+    EXPECT_EQ(load.state(), ObjectState::Modified);
+}
+
 TEST(Objects, AreModifiedThroughInheritedValueSequencesButNotThroughHeldObjects) {
     auto code = inState<TcodeEdit>(ObjectState::Loaded);
     code.getValues().setLoadState(false);

@@ -1,5 +1,7 @@
+#include <DataModel/Core/JsonAccess.h>
 #include <Support/Projects.h>
 
+#include <cmath>
 #include <limits>
 #include <locale>
 
@@ -51,6 +53,48 @@ TEST(Messages, AreFiledByTheCodeThatTheCallbackLeaves) {
               "VDM_MSG: [Info][?:-9966]: odd\nVDM_MSG: [Info][HigherVersion:2]: newer");
 }
 
+TEST(Messages, NameEveryCodeAndTakeTheSeverityFromItsRange) {
+    const char* const errorNames[] = {"UnknownObject",         "UnknownPropertyType", "EmptyName",
+                                      "PrimitiveTypeWithMode", "ReadingJson",         "JsonSyntax",
+                                      "PathNotFound",          "CannotCreateDir",     "HigherVersion",
+                                      "BadVersionFormat",      "NullObject",          "ReadingFile",
+                                      "WritingFile",           "ReadingObject",       "PathNotDirectory",
+                                      "CannotCreateFile",      "PathNotFile",         "CannotDeleteFile",
+                                      "NameNotFound",          "NameNotUnique",       "CopyingFile",
+                                      "RenamingFile",          "InvalidId",           "MoreThanOneObjectFound",
+                                      "NotFullyLoaded",        "JsonValueOutOfRange", "JsonValueNotConvertibleToReal",
+                                      "WritingJson",           "ObjectNotFound",      "EmptyPath",
+                                      "EmptyVector",           "InvalidType",         "UndefinedId",
+                                      "InconsistentId"};
+    std::vector<std::pair<int, std::string>> expected;
+    for (int code = -10000; const char* name : errorNames) {
+        expected.emplace_back(code, std::string("[Error][") + name + ":" + std::to_string(code) + "]");
+        ++code;
+    }
+    const std::pair<int, const char*> others[] = {{-10001, "[Info][?:-10001]"},
+                                                  {-9966, "[Info][?:-9966]"},
+                                                  {0, "[Info][Ok:0]"},
+                                                  {1, "[Info][OperationSuccessful:1]"},
+                                                  {2, "[Info][HigherVersion:2]"},
+                                                  {3, "[Info][FutureObjectLoaded:3]"},
+                                                  {4, "[Info][?:4]"},
+                                                  {999, "[Info][?:999]"},
+                                                  {1000, "[Warning][ReadingFutureObject:1000]"},
+                                                  {1001, "[Warning][ExternalFileNotFound:1001]"},
+                                                  {1002, "[Warning][VdlTextFileNotSaved:1002]"},
+                                                  {1003, "[Info][?:1003]"}};
+    expected.insert(expected.end(), std::begin(others), std::end(others));
+
+    VandoralMessages messages;
+    for (const auto& [code, printed] : expected) {
+        EXPECT_EQ((VandoralMessage{code, "t", {}, {}}.toText()), "VDM_MSG: " + printed + ": t");
+        messages.add(code, "t");
+    }
+    EXPECT_EQ(messages.errors.size(), 34U);
+    EXPECT_EQ(messages.warnings.size(), 3U);
+    EXPECT_EQ(messages.infos.size(), 9U);
+}
+
 TEST(Messages, NothingMilderReplacesAnError) {
     EXPECT_EQ(combineCodes(-10000, 1000), -10000);
     EXPECT_EQ(combineCodes(-10000, -9975), -9975);
@@ -100,6 +144,31 @@ TEST(JsonText, TellsWhyATextCannotBeRead) {
     EXPECT_EQ(readJsonText(std::string(100'000, '[')).code, -9995);
     EXPECT_EQ(readJsonFile(ScratchFolder().path()).code, -9989);
     EXPECT_EQ(parseJsonText("{\"a\": 1, /* note */}").second.toText(2), "\t\t{\n\t\t\t\"a\" : 1\n\t\t}");
+}
+
+TEST(JsonValues, GrowWhereTheyAreAskedAndStayWhereTheyCannot) {
+    VandoralJson object;
+    EXPECT_TRUE(object["a"].isNull());
+    EXPECT_TRUE(object.isMember("a"));
+    VandoralJson array;
+    EXPECT_TRUE(array[2U].isNull());
+    EXPECT_EQ(array.size(), 3U);
+    EXPECT_EQ(object.toText(-1) + array.toText(-1), R"({"a":null}[null,null,null])");
+
+    VandoralJson text(Json::Value("x"));
+    EXPECT_TRUE(text["a"].isNull() && text[0U].isNull());
+    EXPECT_FALSE(text.isMember("a"));
+    EXPECT_EQ(text.asString(), "x");
+    EXPECT_EQ(VandoralJson(Json::Value(Json::arrayValue)).asString(), "");
+
+    EXPECT_TRUE(std::isnan(jsonToDouble(Json::Value()).value));
+    EXPECT_EQ(jsonToDouble(Json::Value()).code, 0);
+    EXPECT_EQ(jsonToDouble(Json::Value(true)).value, 1.0);
+    for (const Json::Value& refused : {Json::Value("1.5"), Json::Value(Json::objectValue)}) {
+        const Converted<float> real = jsonToFloat(refused);
+        EXPECT_EQ(real.code, -9974);
+        EXPECT_EQ(real.value, 0.0F);
+    }
 }
 
 TEST(JsonText, IgnoresTheLocaleOfTheHostAndLeavesItAsItWas) {
