@@ -30,8 +30,11 @@ const char* VandoralEnum::toString(bool allowUnknown) const {
 }
 
 bool VandoralEnum::fromString(std::string_view text, bool allowUnknown) {
-    // A name with a lone colon has no scope, and must be written back whole.
-    if (text.find("::") != std::string_view::npos) text = stripScopePrefix(text);
+    // Only a first colon that a second one follows ends a scope. A name whose first colon stands alone has none, and
+    // must be written back whole.
+    if (const auto colon = text.find(':'); colon != std::string_view::npos && text.substr(colon).starts_with("::")) {
+        text = stripScopePrefix(text);
+    }
 
     for (const EnumEntry& entry : table().entries) {
         if (equalsIgnoringCase(text, entry.name)) {

@@ -110,13 +110,13 @@ TEST(Enumerations, KeepUnknownNamesApartByTheirExactText) {
     EXPECT_EQ(value, PersistenceType::Persistent);
 
     std::vector<std::uint32_t> numbers;
-    for (const char* name : {"Cached", "cached", "a:b", "Cached"}) {
+    for (const char* name : {"Cached", "cached", "a:b", "a:b::c", "Cached"}) {
         EXPECT_TRUE(value.fromString(name, true));
         EXPECT_STREQ(value.toString(true), name);
         EXPECT_STREQ(value.toString(false), "");
         numbers.push_back(value.value());
     }
-    EXPECT_THAT(numbers, ElementsAre(testing::Gt(1U), numbers[0] + 1, numbers[0] + 2, numbers[0]));
+    EXPECT_THAT(numbers, ElementsAre(testing::Gt(1U), numbers[0] + 1, numbers[0] + 2, numbers[0] + 3, numbers[0]));
     EXPECT_STREQ(PersistenceType(999U).toString(true), "");
 }
 
