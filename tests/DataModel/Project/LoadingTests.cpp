@@ -54,6 +54,7 @@ TEST(Loading, SaysWhatIsWrongWithAPath) {
     folder.write("capitals/PROJECT.JSON", "{}");
     folder.write("hollow/h.json", R"({"data": []})");
     folder.write("named/project.json/p.json", "{}");
+    folder.write("blank/x.json", R"({"data": [{"type": "Project", "id": ""}]})");
 
     const std::string base = toBackslashes(folder / "");
     const std::tuple<const char*, int, std::string> cases[] = {
@@ -69,6 +70,7 @@ TEST(Loading, SaysWhatIsWrongWithAPath) {
         {"", -9977, "Too many objects found of type: project"},
         {"hollow/h.json", -9995, "Cannot get json file for object id: h"},
         {"c.json", -9969, "Cannot load object of type 'box' to object of type 'project'"},
+        {"blank", -9994, "Cannot find object in path: " + base + "blank"},
     };
     for (const auto& [name, code, text] : cases) {
         EXPECT_THAT(loadErrors(Project(), folder / name), ElementsAre(isMessage(code, text)));
@@ -176,6 +178,10 @@ TEST(Loading, RefusesADocumentWhoseIdCouldNotNameAFile) {
         EXPECT_THAT(loadErrors(Tset(), folder.path()),
                     testing::AllOf(testing::SizeIs(testing::Ge(2)), testing::Each(isMessage(code))));
     }
+    // A known class is checked for members of a newer version first, and without an id there is no document for that.
+    EXPECT_THAT(loadErrors(Tset(), folder.path()),
+                testing::IsSupersetOf({isMessage(-9968, "Cannot load .json"),
+                                       isMessage(-9968, "Forward members check failed for .json")}));
 }
 
 /// Layers of objects that hold attributes; each links to all of the next layer, and the last layer to `lastLinks`.

@@ -396,6 +396,21 @@ TEST(Saving, SaysWhatWentWrongOrWhereItWrote) {
                 ElementsAre(isMessage(1, "Save successful for path: " + (folder / "a/b"))));
 }
 
+TEST(Saving, NamesTheOwnerOfAMemberThatCannotBeSavedAndWritesNothing) {
+    for (const StorageMode mode : kBothModes) {
+        const ScratchFolder folder;
+        auto load = withId<ForceLoad>("f");
+        load.getDirectionUnitVector().setLoadState(/*partial=*/true);
+        VandoralMessages messages;
+        EXPECT_FALSE(saveProject(load, folder.path(), messages, mode));
+        EXPECT_THAT(messages.errors, ElementsAre(isMessage(-9976, "Project is not fully loaded"),
+                                                 isMessage(-9976, "Cannot save object with ID=f internal or binary")));
+        EXPECT_THAT(messages.infos, IsEmpty());
+        EXPECT_THAT(folder.names(), IsEmpty());
+        EXPECT_TRUE(load.isNew());
+    }
+}
+
 TEST(Saving, RefusesIdsThatWouldMakeTheFolderUnloadable) {
     auto ownOwner = withId<VisualSurface>("v");
     ownOwner.getAttributes().addCopy(ownOwner);
@@ -407,7 +422,12 @@ TEST(Saving, RefusesIdsThatWouldMakeTheFolderUnloadable) {
         const ScratchFolder folder;
         VandoralMessages messages;
         EXPECT_FALSE(saveProject(*root, folder.path(), messages, StorageMode::OneFile));
-        EXPECT_THAT(messages.errors, testing::Contains(isMessage(-9967)));
+        EXPECT_THAT(messages.errors,
+                    testing::Contains(isMessage(
+                        -9967,
+                        "Corrupted relationship, inconsistent id found. This situation may happen when adding "
+                        "object that was modified outside of the project, and it contains id already defined "
+                        "in the project.")));
         EXPECT_THAT(folder.names(), IsEmpty());
     }
 }
