@@ -1,5 +1,7 @@
 #include <Support/Projects.h>
 
+#include <cmath>
+
 namespace VandoralDataModel {
 namespace {
 
@@ -166,6 +168,39 @@ TEST(Loading, NamesTheObjectAndThePropertyThatCannotBeRead) {
         writeProject(folder, StorageMode::OneFile, {document(type, "a", quoteJsonString(key) + ":" + value)});
         EXPECT_THAT(loadErrors(std::move(*createObject(type)), folder.path()),
                     Contains(isMessage(code, std::string("a: ") + key)));
+    }
+}
+
+/// Loads `root` from a project file that holds `object` alone.
+template <class T>
+T loadedFrom(const Json::Value& object) {
+    const ScratchFolder folder;
+    writeProject(folder, StorageMode::OneFile, {object});
+    T root;
+    EXPECT_TRUE(loads(root, folder));
+    return root;
+}
+
+TEST(Loading, TakesEachValueAsItsPropertyReadsIt) {
+    const auto variable = loadedFrom<IndependentVariable>(document("IndependentVariable", "v", R"("Value": null,
+        "Unit": 5, "ExternalData": {"k": {"a": "x", "b": 1, "c": null}})"));
+    EXPECT_TRUE(std::isnan(variable.getValue()));
+    EXPECT_EQ(variable.getUnit(), "5");
+    EXPECT_EQ(variable.externalData(), (ExternalData{{"k", {{"a", "x"}, {"b", "1"}, {"c", ""}}}}));
+
+    const auto outcome = loadedFrom<DesignOutcomeBase>(
+        document("DesignOutcomeBase", "d", R"("CreationTime": "2020-02-03T04:05:06Z", "Version": "13.0.9")"));
+    EXPECT_EQ(outcome.getCreationTime(), (DateTime{6, 5, 4, 3, 2, 2020}));
+    EXPECT_EQ(outcome.getVersion().text, "13.0.9");
+
+    // The persistence is compared to the byte.
+    for (const auto& [text, expected] :
+         {std::pair{"Transient", PersistenceType::Transient}, {"transient", PersistenceType::Persistent}}) {
+        Json::Value field = document("MeshField", "f", R"("DataLocation": 3.0)");
+        field["datafileattributes"]["Persistence"] = text;
+        const auto loaded = loadedFrom<MeshField>(field);
+        EXPECT_EQ(loaded.persistence(), expected) << text;
+        EXPECT_EQ(loaded.getDataLocation(), 3);
     }
 }
 
