@@ -270,6 +270,23 @@ TEST(EmbeddedForms, SkipAnItemWhoseClassCannotBeMadeAndReadTheRest) {
     EXPECT_STREQ(study.getLoads()[0].typeName(), "LoadBase");
 }
 
+TEST(SingleObjects, HoldAnEmbeddedObjectOnlyUnderTheNameOfAFittingClass) {
+    VandoralCache cache("folder", StorageMode::OneFile);
+    VandoralMessages messages;
+    VandoralPtr<MeshBase> mesh;
+    mesh.set(withId<SurfaceMesh>("a"));
+    for (const char* embedded : {R"({"id": "b"})", R"({"VandoralDerivedTemplateName": "ForceLoad"})", "{}"}) {
+        EXPECT_EQ(mesh.readJson(cache, strictJson(embedded), messages, {.partialMode = 1}), 0) << embedded;
+        EXPECT_FALSE(mesh.object) << embedded;
+        EXPECT_EQ(mesh.state(), ObjectState::PartiallyLoaded);
+        EXPECT_EQ(mesh.folderPath(), "folder");
+    }
+    EXPECT_TRUE(messages.select(true, true, true).empty());
+    EXPECT_FALSE(mesh.set(withId<SurfaceMesh>("c")));
+    EXPECT_EQ(mesh.readJson(cache, strictJson("[]"), messages, {}), -9995);
+    EXPECT_EQ(mesh.state(), ObjectState::PartiallyLoaded);
+}
+
 TEST(SingleObjects, StandInForAClassOfANewerVersionAndWriteItBackAsItCame) {
     const ScratchFolder folder;
     writeProject(folder, StorageMode::OneFile,
@@ -334,6 +351,23 @@ TEST(ObjectContainers, NameThemselvesAndTheBadLink) {
                                         isMessage(expected.code, testing::StartsWith("s: "))));
         EXPECT_EQ(errors[0].context, expected.context);
     }
+}
+
+TEST(ObjectSequences, LoadEachLinkedIdOnceAndStopAtTheFirstElementThatCannotBeRead) {
+    const ScratchFolder folder;
+    writeProject(folder, StorageMode::OneFile,
+                 {document("SolverStudySimulation", "s", "",
+                           toMany("loads", linkTo("ForceLoad", "a") + "," + linkTo("forceload", "a") + "," +
+                                               linkTo("PressureLoad", "b") + "," + linkTo("ForceLoad", "c"))),
+                  document("ForceLoad", "a"), document("PressureLoad", "b", R"("Magnitude": "high")"),
+                  document("ForceLoad", "c")});
+
+    SolverStudySimulation study;
+    VandoralMessages messages;
+    EXPECT_FALSE(loadProjectFromPath(study, folder.path(), messages));
+    EXPECT_THAT(messages.errors, ElementsAre(isMessage(-9974, "b: Magnitude"), isMessage(-9974, "s: Loads")));
+    EXPECT_THAT(idsIn(study.getLoads()), ElementsAre("a"));
+    EXPECT_EQ(study.getLoads().state(), ObjectState::New);
 }
 
 TEST(PartialLoads, RememberWhatTheyDeferAndRefuseASaveThatWouldLoseIt) {
