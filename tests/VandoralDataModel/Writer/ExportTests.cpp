@@ -137,6 +137,84 @@ TEST_F(MappingData, LeadsBackToTheHostUnderSharedNumbering) { expectEveryKeyToLe
 
 TEST_F(MappingData, LeadsBackToTheHostUnderNumberingPerKind) { expectEveryKeyToLeadBack(Numbering::PerKind); }
 
+// A single square sheet: one face, four edges and four vertices, each of which starts one of the edges.
+struct OneSheet : testing::Test {
+    Pl::Design design{L"Sheet"};
+    Pl::Comp::Component& part = design.addComponent(L"Part");
+    Ap::ShellBody& skin = design.addShellBody(part, L"Skin", Shape::sheet({0, 0, 0}, {4, 0, 0}, {0, 4, 0}), 0.2);
+    Pl::Comp::ComponentInstance& placed = design.place(part, *design.root(), L"Placed");
+    Support::HostLog log;
+    Support::ScratchFolder folder;
+    Writer writer{folder / "out", WriterProject::EType::Simulation, WriterStudy::EType::LinearStress};
+};
+
+TEST_F(OneSheet, TheMappingFileIsLaidOutAsTheJsonWriterLaysItOut) {
+    writer.writeMappingData(true);
+    writer.mappingDataLocation(Writer::EMappingDataLocation::File);
+    ASSERT_TRUE(writer.createOutputDirecory());
+    writer.addModel(design.root(), false);
+    ASSERT_TRUE(writer.writeModel());
+
+    // The face has the host id 1 and the edges 2 to 5; a vertex is named through the edge that starts at it.
+    const std::string body =
+        "0-" + std::to_string(Pl::queryInterface<Pl::Entity>(design.pathOf({placed}, skin).front())->id()) + ":" +
+        std::to_string(placed.id()) + ":" + std::to_string(skin.id());
+    const auto entry = [&](int ordinal, int number, int qualifier, int clientType) {
+        return "\t\t\t\t\t{\n\t\t\t\t\t\t\"geometryComponentId\" : " + std::to_string(ordinal) +
+               ",\n\t\t\t\t\t\t\"gkmId\" : " + std::to_string(number) + ",\n\t\t\t\t\t\t\"refKey\" : \"" +
+               Pl::Base64::toBase64(body + "+" + std::to_string(qualifier) + "+" + std::to_string(clientType)) +
+               "\"\n\t\t\t\t\t}";
+    };
+    const auto list = [&](int firstNumber, int firstQualifier, int count, int clientType) {
+        std::string text = "\n\t\t\t\t[\n";
+        for (int i = 0; i < count; ++i) {
+            text += entry(i, firstNumber + i, firstQualifier + i, clientType) + (i + 1 < count ? ",\n" : "\n");
+        }
+        return text + "\t\t\t\t]";
+    };
+    const std::string expected =
+        "{\n\t\"bodies\" : \n\t[\n\t\t{\n\t\t\t\"body\" : \n\t\t\t{\n"
+        "\t\t\t\t\"bodyType\" : \"thinShell\",\n"
+        "\t\t\t\t\"edges\" : " +
+        list(5002, 2, 4, Pl::ClientType::Edge) + ",\n\t\t\t\t\"faces\" : " + list(5001, 1, 1, Pl::ClientType::Face) +
+        ",\n\t\t\t\t\"geometryComponentId\" : 0,\n\t\t\t\t\"gkmId\" : 5000,\n\t\t\t\t\"refKey\" : \"" +
+        Pl::Base64::toBase64(body + "+0+8") + "\",\n\t\t\t\t\"vandoralId\" : \"" +
+        writer.project().projectBase().getGeometry()[0].id().text() +
+        "\",\n\t\t\t\t\"vertices\" : " + list(5006, 2, 4, Pl::ClientType::StartVertex) + "\n\t\t\t}\n\t\t}\n\t]\n}";
+    EXPECT_EQ(folder.read("out/modelMapping.json"), expected);
+}
+
+TEST_F(OneSheet, EachKindOfShellHasItsBodyType) {
+    using Kind = Ap::ShellBody::Kind;
+    using Type = BodyInfo::EBodyType;
+    const std::tuple<Kind, Type, const char*> kinds[] = {{Kind::Thin, Type::ThinShell, "thinShell"},
+                                                         {Kind::Offset, Type::OffsetShell, "offsetShell"},
+                                                         {Kind::NativeSurface, Type::NativeSurface, "nativeSurface"},
+                                                         {Kind::Unknown, Type::Unknown, "unknown"},
+                                                         {Kind{7}, Type::Unknown, "unknown"}};
+    for (const auto& [kind, type, text] : kinds) {
+        auto& shell = design.addComponent(L"Shell");
+        design.addShellBody(shell, L"Skin", Shape::sheet({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), 0.5, kind);
+        design.place(shell, *design.root(), L"Shell");
+    }
+    writer.writeMappingData(true);
+    writer.addModel(design.root(), false);
+    ASSERT_TRUE(writer.writeModel());
+
+    Pl::JSONNode mapping;
+    ASSERT_TRUE(writer.project().getAnnotation("MappingData", mapping));
+    ASSERT_THAT(writer.bodiesInfo(), SizeIs(6));
+    for (std::size_t i = 0; i < std::size(kinds); ++i) {
+        const auto& [kind, type, text] = kinds[i];
+        const BodyInfo& info = writer.bodiesInfo()[i + 1];
+        EXPECT_EQ(info.bodyType(), type) << text;
+        EXPECT_EQ(info.shellThickness(), 0.005) << text;
+        EXPECT_THAT(info.getOffsetShellDefinitions(), ElementsAre(testing::Pair(0.005, SizeIs(1)))) << text;
+        EXPECT_EQ(mapping["bodies"][i + 1]["body"]["bodyType"].asHString(), text);
+    }
+    EXPECT_THAT(log.errors, IsEmpty());
+}
+
 TEST_F(Export, TheSameDesignBuiltAgainExportsTheSame) {
     const auto exportInto = [&](const std::string& name, const Pl::Design& source) {
         writer = makeWriter(folder / name);
