@@ -65,6 +65,14 @@ TEST_F(Attachment, AnEntityIsReferencedAndTaggedOnceHoweverOftenItIsNamed) {
     EXPECT_THAT(log.warnings, IsEmpty());
 }
 
+TEST_F(Attachment, AnEntityOfNoKnownKindLeavesItsRecordEmptyAndUntagged) {
+    const ModelRef surface = picked(cube.qualified(Pl::ClientType::Surface));
+    expectAdded(model().getAttributes(), {{study().addRigidBody({surface}), "RigidBody{} on cube[]"},
+                                          {study().addRigidBody({side}), "RigidBody{} on cube[Surface 1]"}});
+    EXPECT_EQ(model().getAttributesAssignment().size(), 1);
+    EXPECT_THAT(marksOnCube(), ElementsAre("face 1", "4 unmerged"));
+}
+
 TEST_F(Attachment, AnOrdinalLeadsToThePickedEntityInTheKernelFile) {
     const VxGePoint3d onFace(25, 6, 5.5);
     const VxGePoint3d onEdge(30, 3, 6);
@@ -161,7 +169,8 @@ TEST_F(Attachment, ARefinementIsAssignedOnlyOnceItIsInTheStudy) {
 }
 
 TEST_F(Targets, EntitiesOfDifferentKindsWithOneIndexAreAllDesignated) {
-    EXPECT_TRUE(study().addTarget({side, ridge, side, ModelRef(leftPlate)}, EGeometryType::KeepIn));
+    const ModelRef surface = picked(cube.qualified(Pl::ClientType::Surface));
+    EXPECT_TRUE(study().addTarget({side, ridge, side, surface, ModelRef(leftPlate)}, EGeometryType::KeepIn));
     EXPECT_TRUE(study().addTarget({wholeCube}, EGeometryType::KeepOut));
     EXPECT_FALSE(study().addTarget({roof, nowhere, corner}, EGeometryType{7}));
     EXPECT_FALSE(study().addTarget({unexported}, EGeometryType::Seed));
@@ -170,6 +179,7 @@ TEST_F(Targets, EntitiesOfDifferentKindsWithOneIndexAreAllDesignated) {
               "[DesignationAssignment{GeometryId=cube Designations=["
               "DesignationGenerativeDesignGeometry{GeometryReferences=[Surface 1] Type=KeepIn}, "
               "DesignationGenerativeDesignGeometry{GeometryReferences=[Edge 1] Type=KeepIn}, "
+              "DesignationGenerativeDesignGeometry{GeometryReferences=[Undefined 4294967295] Type=KeepIn}, "
               "DesignationGenerativeDesignGeometry{GeometryReferences=[Body 0] Type=KeepOut}, "
               "DesignationGenerativeDesignGeometry{GeometryReferences=[Surface 5] Type=Seed}]}]");
     EXPECT_THAT(marksOnCube(), ElementsAre("body 0", "face 1", "face 5", "edge 1"));
