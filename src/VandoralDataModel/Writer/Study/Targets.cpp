@@ -94,7 +94,10 @@ bool WriterStudy::addTarget(const Targets& targets, EGeometryType type) {
         if (assignment == nullptr || assignment->getDesignations().addCopy(designate(reference, type)) < 0) {
             return false;
         }
-        addGKMVandoralTag(exported->geometry, reference, kAddNoMerge);
+        // A path of no known kind names no entity. Tagged as the body, it would take that body's own tag away.
+        if (entity.type != GeometryReferenceType::Undefined) {
+            addGKMVandoralTag(exported->geometry, reference, kAddNoMerge);
+        }
     }
     return true;
 }

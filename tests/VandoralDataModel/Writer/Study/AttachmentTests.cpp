@@ -169,9 +169,10 @@ TEST_F(Attachment, ARefinementIsAssignedOnlyOnceItIsInTheStudy) {
 }
 
 TEST_F(Targets, EntitiesOfDifferentKindsWithOneIndexAreAllDesignated) {
+    // A path of no known kind names no entity, and must not take the tag of the body that the solver looks for.
     const ModelRef surface = picked(cube.qualified(Pl::ClientType::Surface));
-    EXPECT_TRUE(study().addTarget({side, ridge, side, surface, ModelRef(leftPlate)}, EGeometryType::KeepIn));
-    EXPECT_TRUE(study().addTarget({wholeCube}, EGeometryType::KeepOut));
+    EXPECT_TRUE(study().addTarget({side, ridge, side, ModelRef(leftPlate)}, EGeometryType::KeepIn));
+    EXPECT_TRUE(study().addTarget({wholeCube, surface}, EGeometryType::KeepOut));
     EXPECT_FALSE(study().addTarget({roof, nowhere, corner}, EGeometryType{7}));
     EXPECT_FALSE(study().addTarget({unexported}, EGeometryType::Seed));
 
@@ -179,8 +180,8 @@ TEST_F(Targets, EntitiesOfDifferentKindsWithOneIndexAreAllDesignated) {
               "[DesignationAssignment{GeometryId=cube Designations=["
               "DesignationGenerativeDesignGeometry{GeometryReferences=[Surface 1] Type=KeepIn}, "
               "DesignationGenerativeDesignGeometry{GeometryReferences=[Edge 1] Type=KeepIn}, "
-              "DesignationGenerativeDesignGeometry{GeometryReferences=[Undefined 4294967295] Type=KeepIn}, "
               "DesignationGenerativeDesignGeometry{GeometryReferences=[Body 0] Type=KeepOut}, "
+              "DesignationGenerativeDesignGeometry{GeometryReferences=[Undefined 4294967295] Type=KeepOut}, "
               "DesignationGenerativeDesignGeometry{GeometryReferences=[Surface 5] Type=Seed}]}]");
     EXPECT_THAT(marksOnCube(), ElementsAre("body 0", "face 1", "face 5", "edge 1"));
     EXPECT_THAT(log.warnings, ElementsAre(kNoPath, kNoBody));
