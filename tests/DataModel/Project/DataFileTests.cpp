@@ -91,6 +91,29 @@ TEST(BinaryArrays, ThatCannotBeWrittenLeaveTheOldFile) {
     EXPECT_THAT(folder.names(), ElementsAre("f"));
 }
 
+TEST(BinaryArrays, HandOutTheirValuesOnlyAsTheTypeTheyHold) {
+    const ScratchFolder folder;
+    BinarySerializer unbound;
+    const std::vector<std::int32_t>* numbers = nullptr;
+    EXPECT_TRUE(unbound.dataPointer(numbers));
+    EXPECT_EQ(numbers, nullptr);
+    EXPECT_EQ(unbound.writeTextDump(std::vector<std::int32_t>{1}, "f", "", 1), -9971);
+    EXPECT_EQ(unbound.writeTextDump(std::vector<std::int32_t>{}, "f", folder.path(), 1), -9970);
+    EXPECT_EQ(unbound.writeTextDump(std::vector<std::int32_t>{1, 2, 3}, "f", folder.path(), 2), 0);
+    EXPECT_EQ(folder.read("f.file.vdl.txt"), "(1, 2),\n(3");
+
+    auto first = withId<MeshSet>("a");
+    auto second = withId<MeshSet>("b");
+    first.getData().setData<double>({1.0, 2.0});
+    second.getData().setData<double>({1.0, 3.0});
+    ASSERT_TRUE(saves(first, folder, StorageMode::SeparatedFiles));
+    ASSERT_TRUE(saves(second, folder, StorageMode::SeparatedFiles));
+    EXPECT_FALSE(first.getData().dataPointer(numbers));
+    EXPECT_TRUE(first.getData().isEqual(second.getData()));
+    EXPECT_FALSE(first.getData().isEqual(second.getData(), false, /*compareFileContents=*/true));
+    EXPECT_TRUE(first.getData().isEqual(first.getData(), false, /*compareFileContents=*/true));
+}
+
 TEST(DataFiles, NamesThatCouldLeadOutOfTheFolderFailTheLoad) {
     for (const char* name : {"../x", R"(..\\x)", "/etc/passwd", "C:x", R"(a\u0000b)", ".", ".."}) {
         SCOPED_TRACE(name);
