@@ -165,8 +165,9 @@ bool compareFolders(FolderComparison& comparison, std::string_view path1, std::s
         compareEntries(path1, path2, comparison, result);
     }
 
-    return result.flags == FileDifferenceCode::None && result.fileDifferences.empty() &&
-           result.objectDifferences1.empty() && result.objectDifferences2.empty();
+    // Every file difference sets its flag; object differences set none.
+    return result.flags == FileDifferenceCode::None && result.objectDifferences1.empty() &&
+           result.objectDifferences2.empty();
 }
 
 bool compareEntries(std::string_view path1, std::string_view path2, const FolderComparison& options,

@@ -32,9 +32,7 @@ const char* VandoralEnum::toString(bool allowUnknown) const {
 bool VandoralEnum::fromString(std::string_view text, bool allowUnknown) {
     // Only a first colon that a second one follows ends a scope. A name whose first colon stands alone has none, and
     // must be written back whole.
-    if (const auto colon = text.find(':'); colon != std::string_view::npos && text.substr(colon).starts_with("::")) {
-        text = stripScopePrefix(text);
-    }
+    if (text.find(':') == text.find("::")) text = stripScopePrefix(text);
 
     for (const EnumEntry& entry : table().entries) {
         if (equalsIgnoringCase(text, entry.name)) {
