@@ -94,13 +94,15 @@ int SingleObject::loadRelationships(VandoralCache& cache, const PropertyDescript
 int SingleObject::save(const SaveRequest& request) {
     if (!canBeSaved()) return MessageCode::NotFullyLoaded;
 
-    saveRemovals(request, /*deleteFiles=*/true);
     const ObjectPointer held = heldObject();
+    const bool linksHeld = held && shouldWrite(request.flags);
+    const bool linksInOwnFile = request.has(SaveFlags::OnlyChanged) && !isNew();
+    // The owner's relationships document goes on naming the replaced object, for loads that read no link files.
+    const bool keepsReplaced = linksHeld && linksInOwnFile && replacedObject && !replacedObject->hasRelationshipFile();
+    saveRemovals(request, /*deleteFiles=*/!keepsReplaced);
     if (held) {
         int code = held->save(request);
-        if (code == MessageCode::Ok && shouldWrite(request.flags)) {
-            code = saveLink(request, *held, request.has(SaveFlags::OnlyChanged) && !isNew());
-        }
+        if (code == MessageCode::Ok && linksHeld) code = saveLink(request, *held, linksInOwnFile);
         if (code != MessageCode::Ok) return code;
     }
 

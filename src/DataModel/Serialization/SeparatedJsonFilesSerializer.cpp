@@ -171,7 +171,11 @@ bool SeparatedJsonFilesSerializer::mergeRelationshipsDocument(const std::string&
     bool changed = false;
     for (const auto& [property, relationship] : relationships) {
         Json::Value links(Json::arrayValue);
-        if (!stageLinkFiles(ownerId, relationship, links)) return false;
+        bool anyInOwnFile = false;
+        if (!stageLinkFiles(ownerId, relationship, links, anyInOwnFile)) return false;
+        // A load that reads no link files still finds the single object that the new one replaces, as it finds the
+        // elements of a sequence that a file of its own extends.
+        if (!relationship.isArray && anyInOwnFile && links.empty()) continue;
         if (mergeEntry(stored, relationship, asData(std::move(links), relationship.isArray))) changed = true;
     }
     if (!changed) return true;
@@ -181,7 +185,7 @@ bool SeparatedJsonFilesSerializer::mergeRelationshipsDocument(const std::string&
 }
 
 bool SeparatedJsonFilesSerializer::stageLinkFiles(const std::string& ownerId, const Relationship& relationship,
-                                                  Json::Value& otherLinks) {
+                                                  Json::Value& otherLinks, bool& anyInOwnFile) {
     for (const RelationshipEntry& entry : relationship.entries) {
         const std::string id(entry.id);
         const std::string name = LinkFileName{ownerId, id}.text();
@@ -194,6 +198,7 @@ bool SeparatedJsonFilesSerializer::stageLinkFiles(const std::string& ownerId, co
             continue;
         }
         files().addReferencedFile(name);
+        anyInOwnFile = true;
         if (files().exists(name) && !droppedLinkFiles_.contains(name)) continue;
         // Of two files for a single object, a load would take whichever is first by name.
         if (!relationship.isArray) dropLinkFilesUnder(ownerId, relationship.key);

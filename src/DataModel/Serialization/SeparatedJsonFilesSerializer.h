@@ -25,7 +25,9 @@ private:
     bool stageCarriedDocuments(const ObjectRecord& record);
     bool stageRelationships(const std::string& ownerId, const Relationships& relationships);
     bool mergeRelationshipsDocument(const std::string& ownerId, const Relationships& relationships);
-    bool stageLinkFiles(const std::string& ownerId, const Relationship& relationship, Json::Value& otherLinks);
+    /// `otherLinks` gets the links that stay in the relationships document.
+    bool stageLinkFiles(const std::string& ownerId, const Relationship& relationship, Json::Value& otherLinks,
+                        bool& anyInOwnFile);
     void dropLinkFilesOf(const std::string& ownerId);
     void dropLinkFilesUnder(const std::string& ownerId, std::string_view key);
 

@@ -157,10 +157,11 @@ int VandoralCache::readRelationships(const std::string& id, Json::Value& documen
 
     const auto linkFiles = linkFilesByOwner_.find(id);
     if (linkFiles == linkFilesByOwner_.end()) return MessageCode::Ok;
+    std::unordered_set<std::string> singlesFromFiles;
     for (const std::string& name : linkFiles->second) {
         if (takeFile(name, file) != MessageCode::Ok) return MessageCode::ReadingJson;
         const bool hasNothing = isObjectOrNull(file) && memberOf(file, "relationships").isNull();
-        if (!hasNothing && !mergeRelationships(document, file)) return MessageCode::JsonSyntax;
+        if (!hasNothing && !mergeRelationships(document, file, singlesFromFiles)) return MessageCode::JsonSyntax;
     }
     return MessageCode::Ok;
 }
@@ -219,19 +220,22 @@ const std::unordered_set<std::string>& VandoralCache::knownNames(const VandoralO
     return entry->second;
 }
 
-bool mergeRelationships(Json::Value& target, const Json::Value& source) {
+bool mergeRelationships(Json::Value& target, const Json::Value& source,
+                        std::unordered_set<std::string>& singlesFromFiles) {
     const Json::Value& entries = memberOf(source, "relationships");
     if (!target.isObject() || !entries.isObject() || !isObjectOrNull(memberOf(target, "relationships"))) return false;
 
     for (auto entry = entries.begin(); entry != entries.end(); ++entry) {
         const std::string key = toLowerCase(keyAt(entry));
+        const Json::Value& links = memberOf(*entry, "data");
+        const bool isFirstSingle = !links.isArray() && singlesFromFiles.insert(key).second;
         Json::Value& merged = target["relationships"];
-        if (!merged.isMember(key)) {
-            merged[key] = *entry;
-        } else if (memberOf(merged[key], "data").isArray()) {
-            const Json::Value& links = memberOf(*entry, "data");
+        const bool isKnown = merged.isMember(key);
+        if (isKnown && memberOf(merged[key], "data").isArray()) {
             if (!links.isArray()) return false;
             for (const Json::Value& link : links) merged[key]["data"].append(link);
+        } else if (!isKnown || isFirstSingle) {
+            merged[key] = *entry;
         }
     }
     return true;

@@ -133,8 +133,11 @@ private:
     bool astray_ = false;
 };
 
-/// Adds the relationships of the per-link file `source` to the document `target`. Links are appended to a sequence; a
-/// single object stays. False if `source` has no relationships or something is of the wrong kind.
-bool mergeRelationships(Json::Value& target, const Json::Value& source);
+/// Adds the relationships of the per-link file `source` to the document `target`. Links are appended to a sequence. A
+/// single object's link takes the place of the one that the document had, which a later save replaced, but not of one
+/// that an earlier file gave: `singlesFromFiles` holds the keys of those. False if `source` has no relationships or
+/// something is of the wrong kind.
+bool mergeRelationships(Json::Value& target, const Json::Value& source,
+                        std::unordered_set<std::string>& singlesFromFiles);
 
 }  // namespace VandoralDataModel

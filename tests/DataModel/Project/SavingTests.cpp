@@ -535,6 +535,45 @@ TEST_F(SeparateDocuments, WhatAnAssignmentPutsOutDoesNotComeBackThroughItsLinkFi
     EXPECT_EQ(again.getGravityLoad().id().text(), "g2");
 }
 
+TEST_F(SeparateDocuments, AReplacedSingleObjectLoadsAsStoredUntilItsLinkFileIsRead) {
+    const auto replace = [](Study& stored, const std::string& tag, double value) {
+        auto gravity = withId<GravityLoad>("g" + tag);
+        gravity.setMagnitude(value);
+        stored.getGravityLoad() = gravity;
+        auto meshing = withId<MeshSettingsVariablesQUOLT>("m" + tag);
+        meshing.setAbsoluteSize(value / 100);
+        stored.getMeshSettingsVariables().set(meshing);
+    };
+    const auto expectReopened = [&](bool withLinkFiles, const std::string& tag, double value) {
+        Study stored;
+        ASSERT_TRUE(loads(stored, folder, {.listRelationshipFiles = withLinkFiles}));
+        EXPECT_EQ(stored.getGravityLoad().id().text(), "g" + tag);
+        EXPECT_EQ(stored.getGravityLoad().getMagnitude(), value);
+        const auto* meshing = dynamic_cast<const MeshSettingsVariablesQUOLT*>(stored.getMeshSettingsVariables().get());
+        ASSERT_NE(meshing, nullptr);
+        EXPECT_EQ(meshing->id().text(), "m" + tag);
+        EXPECT_EQ(meshing->getAbsoluteSize(), value / 100);
+    };
+    replace(study, "1", 3.7);
+    ASSERT_TRUE(saves(study, folder, kMode));
+
+    replace(study, "2", 1.6);
+    ASSERT_TRUE(saves(study, folder, kMode, kOnlyChanged));
+    expectReopened(false, "1", 3.7);
+    expectReopened(true, "2", 1.6);
+
+    Study linked;
+    ASSERT_TRUE(loads(linked, folder, {.listRelationshipFiles = true}));
+    replace(linked, "3", 2.5);
+    ASSERT_TRUE(saves(linked, folder, kMode, kOnlyChanged));
+    expectReopened(false, "1", 3.7);
+    expectReopened(true, "3", 2.5);
+
+    // Saved in full, the newest is what any load finds.
+    ASSERT_TRUE(saves(linked, folder, kMode));
+    expectReopened(false, "3", 2.5);
+}
+
 TEST_F(SeparateDocuments, AnEmptiedContainerLoadsEmptyEvenAfterADetour) {
     append<PressureLoad>(study.getLoads(), "c");
     study.getMeshSettingsVariables().set(MeshSettingsVariablesQUOLT());
