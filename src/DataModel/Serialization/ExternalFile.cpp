@@ -108,7 +108,11 @@ int ExternalBase::save(const SaveRequest& request) {
     }
 
     if (const int code = writeDocument(request); code != MessageCode::Ok) return code;
-    if (const int code = saveDataFile(request); code != MessageCode::Ok) return code;
+    bool isSourceMissing = false;
+    if (const int code = saveDataFile(request, isSourceMissing); code != MessageCode::Ok) return code;
+    // Nothing was copied. The member keeps its source, and its previous file, and stays unsaved, so that the next save
+    // copies the source once it is back.
+    if (isSourceMissing) return MessageCode::Ok;
 
     // The previous file has another name if the source's extension has changed; if not, it is still referenced.
     files.addReferencedFile(dataFileName());
@@ -153,8 +157,8 @@ int ExternalBase::writeDocument(const SaveRequest& request) {
     return serializer.writeObject(*this, kDocumentType);
 }
 
-int ExternalBase::copyToDataFile(const std::string& source, const std::string& quote,
-                                 const SaveRequest& request) const {
+int ExternalBase::copyToDataFile(const std::string& source, const std::string& quote, const SaveRequest& request,
+                                 bool& isSourceMissing) const {
     FolderUpdate& files = request.serializer.files();
     const std::string name = dataFileName();
     const std::string shown = quote + source + quote;
@@ -163,6 +167,7 @@ int ExternalBase::copyToDataFile(const std::string& source, const std::string& q
         if (!pathExists(source)) {
             reportMessage(request.messages, MessageCode::ExternalFileNotFound,
                           "External file " + shown + " not found.");
+            isSourceMissing = true;
             return MessageCode::Ok;
         }
         if (files.copy(source, name)) return MessageCode::Ok;
@@ -193,9 +198,10 @@ bool ExternalFile::isEqual(const VandoralObject& other, bool ignoreVersion, bool
 
 void ExternalFile::accept(VandoralObjectVisitor& visitor, VisitPath& path) { visitor.visitExternalFile(*this, path); }
 
-int ExternalFile::saveDataFile(const SaveRequest& request) {
+int ExternalFile::saveDataFile(const SaveRequest& request, bool& isSourceMissing) {
     const bool isInPlace = sourcePath_ == request.serializer.files().pathOf(dataFileName());
-    return isInPlace && sourcePath_ == dataFilePath() ? MessageCode::Ok : copyToDataFile(sourcePath_, "", request);
+    if (isInPlace && sourcePath_ == dataFilePath()) return MessageCode::Ok;
+    return copyToDataFile(sourcePath_, "", request, isSourceMissing);
 }
 
 void ExternalFile::bindTo(const std::string& path) {
@@ -218,8 +224,8 @@ void ExternalSerializer::accept(VandoralObjectVisitor& visitor, VisitPath& path)
     visitor.visitExternalSerializer(*this, path);
 }
 
-int ExternalSerializer::saveDataFile(const SaveRequest& request) {
-    if (!writeCallback_) return copyToDataFile(dataFilePath(), "'", request);
+int ExternalSerializer::saveDataFile(const SaveRequest& request, bool& isSourceMissing) {
+    if (!writeCallback_) return copyToDataFile(dataFilePath(), "'", request, isSourceMissing);
     return writeCallback_(request.serializer.files().pathOf(dataFileName()).c_str());
 }
 

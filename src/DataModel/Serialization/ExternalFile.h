@@ -46,14 +46,15 @@ protected:
     virtual bool hasContent() const = 0;
     virtual bool requiresExtension() const = 0;
 
-    /// Sees to it that the serializer's folder gets the data file.
-    virtual int saveDataFile(const SaveRequest& request) = 0;
+    /// Sees to it that the serializer's folder gets the data file, unless the file that it comes from is missing.
+    virtual int saveDataFile(const SaveRequest& request, bool& isSourceMissing) = 0;
 
     /// A load has found the data file, or a save has completed it.
     virtual void bindTo(const std::string& path) { dataFilePath_ = path; }
 
     /// A missing source is only a warning. Messages have its path between two `quote`s.
-    int copyToDataFile(const std::string& source, const std::string& quote, const SaveRequest& request) const;
+    int copyToDataFile(const std::string& source, const std::string& quote, const SaveRequest& request,
+                       bool& isSourceMissing) const;
 
 private:
     int bindToDocument(VandoralCache& cache, const Json::Value& document, VandoralMessages& messages);
@@ -72,7 +73,7 @@ class ExternalFile final : public ExternalBase {
 public:
     static constexpr const char* kSectionKey = "externalfiles";
 
-    /// After a load or a save, the copy in the project folder. Open it through `nativePath`.
+    /// After a load, or a save that found the source, the copy in the project folder. Open it through `nativePath`.
     const std::string& sourcePath() const { return sourcePath_; }
     void setSourcePath(std::string path);
 
@@ -86,7 +87,7 @@ private:
     std::string messageContext() const override { return "ExternalFile"; }
     bool hasContent() const override { return !sourcePath_.empty(); }
     bool requiresExtension() const override { return false; }
-    int saveDataFile(const SaveRequest& request) override;
+    int saveDataFile(const SaveRequest& request, bool& isSourceMissing) override;
     void bindTo(const std::string& path) override;
 
     std::string sourcePath_;
@@ -112,7 +113,7 @@ private:
     std::string messageContext() const override { return "ExternalSerializer"; }
     bool hasContent() const override { return writeCallback_ || !dataFilePath().empty(); }
     bool requiresExtension() const override { return true; }
-    int saveDataFile(const SaveRequest& request) override;
+    int saveDataFile(const SaveRequest& request, bool& isSourceMissing) override;
 
     WriteCallback writeCallback_;
 };

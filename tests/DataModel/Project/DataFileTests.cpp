@@ -379,6 +379,21 @@ TEST_P(ProjectWithFiles, MissingFilesAreWarnings) {
                             isMessage(1, "Save successful with warnings for path: " + elsewhere.path())));
 }
 
+TEST_P(ProjectWithFiles, AnAttachedFileWhoseSourceIsMissingIsCopiedOnceItIsBack) {
+    const std::string source = sources / "later.jpg";
+    project.getThumbnail().setSourcePath(source);
+    VandoralMessages messages;
+    ASSERT_TRUE(saveProject(project, folder.path(), messages, GetParam()));
+    EXPECT_THAT(messages.warnings, ElementsAre(isMessage(1001, "External file " + source + " not found.")));
+    EXPECT_EQ(project.getThumbnail().sourcePath(), source);
+
+    sources.write("later.jpg", "drawn later");
+    ASSERT_TRUE(saves(project, folder, GetParam()));
+    EXPECT_EQ(readFile(loadedFrom(folder).getThumbnail().sourcePath()), "drawn later");
+    EXPECT_THAT(dataFilesIn(folder),
+                testing::AllOf(testing::Contains("thumb.file.jpg"), testing::Not(testing::Contains("thumb.file.png"))));
+}
+
 TEST_P(ProjectWithFiles, TextDumpsCoverFieldsAndTheirEncodings) {
     ASSERT_TRUE(saves(project, folder, GetParam(), {.writeTextDumps = true}));
     EXPECT_EQ(folder.read("nodes.file.vdl.txt"), "1,\n2,\n3\n");
