@@ -1,5 +1,7 @@
 #include <DataModel/Core/FileNames.h>
 
+#include <DataModel/Core/VandoralUniqueId.h>
+
 namespace VandoralDataModel {
 namespace {
 
@@ -7,6 +9,12 @@ constexpr std::string_view kInfix = ".relationships.";
 constexpr std::string_view kSuffix = ".json";
 
 }  // namespace
+
+bool isRelationshipsFileName(std::string_view name) {
+    constexpr std::string_view kEnding = ".relationships.json";
+    return name.ends_with(kEnding) &&
+           VandoralUniqueId::isValidText(name.substr(0, name.size() - kEnding.size()), /*allowUndefined=*/false);
+}
 
 std::optional<LinkFileName> LinkFileName::parse(std::string_view name) {
     if (!name.ends_with(kSuffix)) return std::nullopt;

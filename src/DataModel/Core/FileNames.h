@@ -14,6 +14,9 @@ inline std::string documentFileName(const std::string& id) { return id + ".json"
 inline std::string relationshipsFileName(const std::string& id) { return id + ".relationships.json"; }
 inline std::string binaryFileName(const std::string& ownerId) { return ownerId + ".file.vdl"; }
 
+/// Whether `name` is that of the relationships document of an object.
+bool isRelationshipsFileName(std::string_view name);
+
 /// Works on a path as well as on a name.
 inline std::string textDumpName(const std::string& dataFileName) { return dataFileName + ".txt"; }
 

@@ -9,7 +9,8 @@
 namespace VandoralDataModel {
 
 /// Saves `root` and all that it holds into `folder`, which is created if need be, and then deletes from it the files of
-/// the objects that have been removed. `messages` is cleared first.
+/// the objects that have been removed. Of a project, it last deletes the documents of the other form, so that the
+/// folder reopens as saved. `messages` is cleared first.
 ///
 /// No file is ever left half written. After a failure the objects still count as unsaved, so that the next save writes
 /// them.

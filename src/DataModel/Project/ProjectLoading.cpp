@@ -43,11 +43,10 @@ FolderReadResult scanFolder(std::unique_ptr<VandoralCache> cache, const std::vec
     std::string projectFile;
     bool hasObjectDocuments = false;
     for (const std::string& name : names) {
-        // An attached file, "<id>.file.json", need not be JSON at all.
-        const PathParts parts = splitPath(toLowerCase(name));
-        if (parts.extension != ".json" || parts.stem.find(".file") != std::string::npos) continue;
+        const bool isProjectFile = equalsIgnoringCase(name, kProjectFileName);
+        if (!isProjectFile && !isScannedForDocuments(name)) continue;
         const std::string path = joinPath(cache->folderPath(), name);
-        if (parts.fileName() == kProjectFileName) {
+        if (isProjectFile) {
             projectFile = path;
             continue;
         }
@@ -196,6 +195,13 @@ private:
 };
 
 }  // namespace
+
+bool isScannedForDocuments(const std::string& name) {
+    // An attached file, "<id>.file.json", need not be JSON at all.
+    const PathParts parts = splitPath(toLowerCase(name));
+    return parts.extension == ".json" && parts.stem.find(".file") == std::string::npos &&
+           parts.fileName() != kProjectFileName;
+}
 
 bool isObjectDocument(const Json::Value& file) {
     const Json::Value& data = memberOf(file, "data");

@@ -17,6 +17,10 @@ struct FolderReadResult {
     std::unique_ptr<VandoralCache> cache = nullptr;
 };
 
+/// Whether a folder scan reads the file of that name to look for object documents: one that ends in ".json", in any
+/// letter case, and is neither "project.json" nor an attached file.
+bool isScannedForDocuments(const std::string& name);
+
 /// Whether `file` is the separate document of one object.
 bool isObjectDocument(const Json::Value& file);
 

@@ -1,9 +1,14 @@
 #include <DataModel/Project/ProjectFiles.h>
 
+#include <DataModel/Core/FileNames.h>
+#include <DataModel/Core/JsonText.h>
 #include <DataModel/Platform/Files.h>
 #include <DataModel/Platform/Paths.h>
+#include <DataModel/Platform/Text.h>
+#include <DataModel/Project/ProjectLoading.h>
 #include <DataModel/Project/TextDumps.h>
 #include <DataModel/Schema/Schema.h>
+#include <DataModel/Serialization/FolderUpdate.h>
 #include <DataModel/Serialization/OneJsonFileSerializer.h>
 #include <DataModel/Serialization/SeparatedJsonFilesSerializer.h>
 
@@ -20,11 +25,31 @@ std::unique_ptr<IVandoralSerializer> makeSerializer(const std::string& folder, S
     return nullptr;
 }
 
+bool isProject(const VandoralObject& root) { return dynamic_cast<const ProjectBase*>(&root) != nullptr; }
+
 std::uint32_t saveFlags(const VandoralObject& root, const std::string& folder, StorageMode mode,
                         const SaveOptions& options) {
     if (root.storageMode() != mode || !isSameFile(root.folderPath(), folder)) return SaveFlags::WriteAll;
-    const bool isProject = dynamic_cast<const ProjectBase*>(&root) != nullptr;
-    return options.onlyChanged && mode == StorageMode::SeparatedFiles && !isProject ? SaveFlags::OnlyChanged : 0;
+    return options.onlyChanged && mode == StorageMode::SeparatedFiles && !isProject(root) ? SaveFlags::OnlyChanged : 0;
+}
+
+/// Whether a load of the folder of `files` would take the file of that name for part of a project in separate
+/// documents: an object document, a relationships document or the file of one link.
+bool isSeparateDocument(const FolderUpdate& files, const std::string& name) {
+    if (isRelationshipsFileName(name) || LinkFileName::parse(name)) return true;
+    if (!isScannedForDocuments(name)) return false;
+    const JsonReadResult file = readJsonFile(files.pathOf(name));
+    return file.code == MessageCode::Ok && isObjectDocument(file.value);
+}
+
+/// A folder that holds both forms loads as separate documents, which a project saved as "project.json" would then not
+/// replace. Of a project, the folder keeps only the form that it was saved in.
+void removeOtherForm(FolderUpdate& files, StorageMode mode) {
+    for (const std::string& name : files.existingNames()) {
+        const bool isOtherForm =
+            mode == StorageMode::OneFile ? isSeparateDocument(files, name) : equalsIgnoringCase(name, kProjectFileName);
+        if (isOtherForm) files.removeOtherForm(name);
+    }
 }
 
 int saveTree(VandoralObject& root, const std::string& folder, VandoralMessages& messages, StorageMode mode,
@@ -44,7 +69,9 @@ int saveTree(VandoralObject& root, const std::string& folder, VandoralMessages& 
                                 .ownerId = &VandoralUniqueId::Undefined(),
                                 .options = options});
     // Whatever code stopped the walk, the tree was not gathered whole.
-    return code == MessageCode::Ok ? serializer->flush(root, messages) : code;
+    if (code != MessageCode::Ok) return code;
+    if (isProject(root)) removeOtherForm(serializer->files(), mode);
+    return serializer->flush(root, messages);
 }
 
 }  // namespace

@@ -62,7 +62,9 @@ bool FolderUpdate::commit() {
         if (!tryToRemove(name)) return false;
     }
     for (const std::string& name : stale_) tryToRemove(name);
-    return true;
+    return std::all_of(otherForm_.begin(), otherForm_.end(), [&](const std::string& name) {
+        return stagedIndices_.contains(name) || removeFile(pathOf(name)) || !pathExists(folder_, name);
+    });
 }
 
 }  // namespace VandoralDataModel

@@ -46,6 +46,10 @@ public:
     /// A file that merely takes up room.
     void removeStale(const std::string& name) { stale_.push_back(name); }
 
+    /// A document of the other form, which a load would take instead of the new ones, or which would show a reader a
+    /// project that is no more. It goes last, once all else is done, and `commit` fails if it cannot be deleted.
+    void removeOtherForm(const std::string& name) { otherForm_.push_back(name); }
+
     /// After a failure every file is whole, but some may be new and others old.
     [[nodiscard]] bool commit();
 
@@ -60,6 +64,7 @@ private:
     std::unordered_set<std::string> referenced_;
     std::vector<std::string> superseded_;
     std::vector<std::string> stale_;
+    std::vector<std::string> otherForm_;
 };
 
 }  // namespace VandoralDataModel

@@ -394,6 +394,35 @@ TEST_P(ProjectWithFiles, AnAttachedFileWhoseSourceIsMissingIsCopiedOnceItIsBack)
                 testing::AllOf(testing::Contains("thumb.file.jpg"), testing::Not(testing::Contains("thumb.file.png"))));
 }
 
+TEST_P(ProjectWithFiles, ASaveInTheOtherFormTakesThePlaceOfTheFirst) {
+    const StorageMode other = GetParam() == StorageMode::OneFile ? StorageMode::SeparatedFiles : StorageMode::OneFile;
+    const std::map<std::string, std::string> others = {
+        {"modelMapping.json", R"({"data": [{"gkmId": 5001, "refKey": "face 1"}]})"},
+        {"notes.json", R"({"data": [{"type": "note"}]})"},
+        {"geometry.gkt", "solid"},
+    };
+    for (const auto& [name, content] : others) folder.write(name, content);
+    const std::set<std::string> before = folder.names();
+    ProjectSimulation edited = loadedFrom(folder);
+    edited.setDescription("edited");
+
+    allowRename = [] { return false; };
+    EXPECT_FALSE(saves(edited, folder, other));
+    allowRename = nullptr;
+    EXPECT_EQ(folder.names(), before);
+
+    ASSERT_TRUE(saves(edited, folder, other));
+    EXPECT_EQ(loadedFrom(folder).getDescription(), "edited");
+    const ScratchFolder fresh;
+    ASSERT_TRUE(saves(edited, fresh, other));
+    std::set<std::string> expected = fresh.names();
+    for (const auto& [name, content] : others) {
+        expected.insert(name);
+        EXPECT_EQ(folder.read(name), content);
+    }
+    EXPECT_EQ(folder.names(), expected);
+}
+
 TEST_P(ProjectWithFiles, TextDumpsCoverFieldsAndTheirEncodings) {
     ASSERT_TRUE(saves(project, folder, GetParam(), {.writeTextDumps = true}));
     EXPECT_EQ(folder.read("nodes.file.vdl.txt"), "1,\n2,\n3\n");

@@ -432,6 +432,16 @@ TEST(Saving, RefusesIdsThatWouldMakeTheFolderUnloadable) {
     }
 }
 
+TEST(Saving, OfARootThatIsNoProjectLeavesTheOtherForm) {
+    const ScratchFolder folder;
+    auto load = withId<ForceLoad>("f");
+    ASSERT_TRUE(saves(load, folder, StorageMode::OneFile));
+    ASSERT_TRUE(saves(load, folder, StorageMode::SeparatedFiles));
+    ASSERT_TRUE(saves(load, folder, StorageMode::OneFile));
+    EXPECT_TRUE(folder.has("project.json"));
+    EXPECT_TRUE(folder.has("f.json"));
+}
+
 TEST(Saving, RefusesAnObjectWhoseDocumentWouldBeTheProjectFile) {
     const ScratchFolder folder;
     folder.write("project.json", "precious");
