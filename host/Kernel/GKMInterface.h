@@ -104,6 +104,10 @@ bool getFaceNormal(const FACE* face, const VxGePoint3d& point, VxGeVector3d& nor
 /// From the nearest point of the entity; infinite when it cannot be had.
 double distanceToEntity(const ENTITY* entity, const VxGePoint3d& point);
 
+/// Whether both bodies list the same faces, edges and vertices, bound to each other alike and lying in the same places
+/// within the kernel's tolerance, as a body, its copies and its kernel files do. Numbers and attributes do not count.
+bool isSameGeometry(const BODY* body, const BODY* other);
+
 // Numbers and attributes. They stay with their entities through every operation below, files included.
 
 /// False, with `number` unchanged, when the entity has no persistent number.

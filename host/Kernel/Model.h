@@ -63,6 +63,11 @@ public:
         return nullptr;
     }
 
+    /// The position of one of them in the list.
+    std::size_t indexOf(const Kind& entity) const {
+        return static_cast<std::size_t>(static_cast<const Recorded<Kind>*>(&entity) - entities_.data());
+    }
+
     bool fits(const TopTools_IndexedMapOfShape& shapes) const { return std::cmp_equal(shapes.Extent(), size()); }
 
     /// The first call creates the entities; later ones must fit.

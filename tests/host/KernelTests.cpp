@@ -126,6 +126,45 @@ TEST(Kernel, MarksStayWithTheirEntitiesThroughEveryOperation) {
     }
 }
 
+TEST(Kernel, TellsTheSameGeometryFromAnother) {
+    const Support::ScratchFolder folder;
+    const OwnedBody plate = Support::drilledPlate().makeBody();
+    const auto movedBy = [&](const VxGeMatrix3d& placement) {
+        OwnedBody copy = copyOf(plate.get());
+        Pl::Status status;
+        EXPECT_TRUE(transformBody(copy.get(), placement, status));
+        return copy;
+    };
+    const VxGeMatrix3d placement = VxGeMatrix3d::translation({20, 0, 5}) * VxGeMatrix3d::rotation(0.3, {1, 2, 3});
+    const OwnedBody moved = movedBy(placement);
+    const OwnedBody numbered = copyOf(moved.get());
+    for (FACE* face : listed(getFacesFromBody, numbered.get())) setPidIndex(face, 7);
+    addGenericNameAttribute(listed(getEdgesFromBody, numbered.get())[3], "tag", "x");
+    const OwnedBody approximated = copyOf(moved.get());
+    ASSERT_TRUE(approxBody(approximated.get()));
+    ASSERT_TRUE(saveSatFile(Pl::ToIString(folder / "approximated.sat"), approximated.get(), 7));
+    ASSERT_TRUE(saveSatFile(Pl::ToIString(folder / "moved.gkt"), numbered.get(), 232));
+
+    const Shape box = Shape::box({0, 0, 0}, {10, 6, 1});
+    const std::pair<const char*, OwnedBody> same[] = {
+        {"numbered", copyOf(numbered.get())},
+        {"approximated", Support::readKernelFile(folder / "approximated.sat")},
+        {"read back", Support::readKernelFile(folder / "moved.gkt")}};
+    const std::pair<const char*, OwnedBody> other[] = {
+        {"moved a little", movedBy(VxGeMatrix3d::translation({0, 0, 1e-5}) * placement)},
+        {"turned a half", movedBy(placement * VxGeMatrix3d::rotation(std::numbers::pi, {0, 0, 1}))},
+        {"another hole", box.cut(Shape::cylinder({3, 2, -1}, {0, 0, 3}, 0.6)).makeBody()},
+        {"no hole", box.makeBody()},
+        {"nothing", nullptr}};
+    for (const auto& [name, body] : same) {
+        EXPECT_TRUE(isSameGeometry(moved.get(), body.get()) && isSameGeometry(body.get(), moved.get())) << name;
+    }
+    EXPECT_FALSE(isSameGeometry(plate.get(), moved.get()));
+    for (const auto& [name, body] : other) {
+        EXPECT_FALSE(isSameGeometry(moved.get(), body.get()) || isSameGeometry(body.get(), moved.get())) << name;
+    }
+}
+
 TEST(Kernel, RefusesAFileThatIsCutShortOrAltered) {
     const Support::ScratchFolder folder;
     const OwnedBody plate = Support::drilledPlate().makeBody();
