@@ -49,12 +49,12 @@ Geometry makeGeometry(const Pl::ObjectPath& path, const std::string& id, const s
 }
 
 // Whatever has the name is removed, not opened: it may be a link to a file outside the output folder.
-void createEmptyFile(const std::string& path) {
+bool createEmptyFile(const std::string& path) {
     const auto createNew = [&] {
         std::FILE* file = std::fopen(nativePath(path).c_str(), "wx");
         return file != nullptr && std::fclose(file) == 0;
     };
-    if (!createNew() && removeFile(path)) createNew();
+    return createNew() || (removeFile(path) && createNew());
 }
 
 const std::string& idOf(const Geometry& geometry) { return geometry.id().text(); }
@@ -62,16 +62,20 @@ const std::string& idOf(const Geometry& geometry) { return geometry.id().text();
 }  // namespace
 
 bool Writer::writeModel() {
-    for (std::size_t i = 0; i < bodiesInfo_.size(); ++i) describeBody(bodiesInfo_[i], gkmBodies_[i].get());
-    return !writeMappingData_ || storeMappingData();
+    bool hasAllKernelFiles = true;
+    for (std::size_t i = 0; i < bodiesInfo_.size(); ++i) {
+        if (!describeBody(bodiesInfo_[i], gkmBodies_[i].get())) hasAllKernelFiles = false;
+    }
+    const bool hasMappingData = !writeMappingData_ || storeMappingData();
+    return hasAllKernelFiles && hasMappingData;
 }
 
-void Writer::describeBody(const BodyInfo& info, BODY* copy) {
+bool Writer::describeBody(const BodyInfo& info, BODY* copy) {
     auto body = std::make_unique<Body>();
     const bool withCylinders = project_.type() == WriterProject::EType::GenerativeDesign;
     if (!body->build(copy, info, SolverUnits::getSolverUnitForLength(), withCylinders)) {
         logWarning("*SIM* unable to tesselate a body for Vandoral");
-        return;
+        return true;
     }
 
     const Pl::ObjectPath& path = info.objectPath();
@@ -80,27 +84,33 @@ void Writer::describeBody(const BodyInfo& info, BODY* copy) {
     const std::string id = Pl::HStringfromUuid(PathUtils::transformNameForGeometry(pathUuid));
     Geometry* geometry = geometryIndex_.findOrAppend(project_.projectBase().getGeometry(), id, idOf,
                                                      [&] { return makeGeometry(path, id, fileId); });
-    if (geometry == nullptr) return;
-    registerKernelFile(outputPath(fileId + (gkmVersion_ == EGkmVersion::Oldest ? ".sat" : ".gkt")), copy, *geometry);
+    if (geometry == nullptr) return true;
+    const bool hasKernelFile = registerKernelFile(
+        outputPath(fileId + (gkmVersion_ == EGkmVersion::Oldest ? ".sat" : ".gkt")), copy, *geometry);
 
     auto& [exported, geometryIndex] = exportedBodies_[path];
     if (!exported) exported = std::move(body);
     geometryIndex = geometryIndexOf(id).value_or(kNoGeometry);
     geometryIds_[exported.get()] = id;
+    return hasKernelFile;
 }
 
-void Writer::registerKernelFile(const std::string& path, BODY* copy, Geometry& geometry) {
+bool Writer::registerKernelFile(const std::string& path, BODY* copy, Geometry& geometry) {
     ExternalFile& file = geometry.getExternalGeometry();
+    const std::string& source = file.sourcePath();
     BODY* body = copy;
-    if (file.sourcePath().empty() || !pathExists(file.sourcePath())) {
+    bool hasFile = true;
+    if (source.empty() || !pathExists(source)) {
         file.setSourcePath(path);
-        createEmptyFile(path);
+        hasFile = createEmptyFile(path);
+        if (!hasFile) logError("*SIM* Ap::Vdm::Writer cannot create kernel file: " + path);
     } else if (BODY* reloaded = reloadKernelFile(path)) {
         // It carries the tags of the studies that were exported before.
         body = reloaded;
     }
     bodiesToWrite_.try_emplace(idOf(geometry), body);
     kernelFiles_[idOf(geometry)] = path;
+    return hasFile;
 }
 
 BODY* Writer::reloadKernelFile(const std::string& path) {

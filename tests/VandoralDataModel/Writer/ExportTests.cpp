@@ -1,6 +1,7 @@
 #include <Support/Assembly.h>
 
 #include <sys/stat.h>
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -36,9 +37,42 @@ struct Export : Support::AssemblyTest {
     Pl::ObjectPath pathOfEntry(Pl::JSONRef entry) const {
         const std::string text = Pl::Base64::fromBase64(entry["refKey"].asHString());
         Pl::ObjectPath path;
-        EXPECT_TRUE(PathUtils::getObjectPathFromPathText(design.segment(), text, path)) << text;
+        EXPECT_TRUE(PathUtils::getObjectPathFromPathText(mapped->segment(), text, path)) << text;
         return path;
     }
+
+    /// Opens the project in `subfolder` as a reader does, and expects each geometry's kernel file there to hold the
+    /// body at the same place in `bodies`, as the design places it.
+    void expectKernelFilesToHold(const std::string& subfolder, const std::vector<Pl::ObjectPath>& bodies) const {
+        const VandoralDataModel::ProjectSimulation project = reopened(subfolder);
+        const auto& geometries = project.getGeometry();
+        ASSERT_EQ(geometries.size(), bodies.size());
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            const std::string file = VandoralDataModel::nativePath(geometries[i].getExternalGeometry().sourcePath());
+            EXPECT_THAT(file, StartsWith(folder / subfolder));
+            EXPECT_TRUE(isSameGeometry(readKernelFile(file).get(), placedAsDesigned(bodies[i]).get())) << file;
+        }
+    }
+
+    /// The project in `subfolder`, as a solver reads it.
+    VandoralDataModel::ProjectSimulation reopened(const std::string& subfolder) const {
+        VandoralDataModel::ProjectSimulation project;
+        VandoralDataModel::VandoralMessages messages;
+        EXPECT_TRUE(VandoralDataModel::loadProjectFromPath(project, folder / subfolder, messages));
+        return project;
+    }
+
+    /// A new copy of the host's body, moved to where its occurrence places it.
+    static OwnedBody placedAsDesigned(const Pl::ObjectPath& body) {
+        BODY* copy = nullptr;
+        EXPECT_TRUE(deepCopy(Pl::queryInterface<Pl::BREP::Body>(body.leaf())->gkmBody(), copy));
+        Pl::Status status;
+        EXPECT_TRUE(transformBody(copy, Pl::Comp::OccurrencePath(body).transform(), status));
+        return OwnedBody(copy);
+    }
+
+    /// The design that the paths of the mapping data lead into.
+    const Pl::Design* mapped = &design;
 
     std::map<std::string, std::string> contentsOf(const std::string& subfolder) const {
         std::map<std::string, std::string> contents;
@@ -137,6 +171,93 @@ TEST_F(MappingData, LeadsBackToTheHostUnderSharedNumbering) { expectEveryKeyToLe
 
 TEST_F(MappingData, LeadsBackToTheHostUnderNumberingPerKind) { expectEveryKeyToLeadBack(Numbering::PerKind); }
 
+/// Exports as a host does that goes on to fill a study, and opens the result as a reader does.
+struct Reopening : MappingData {
+    void writeMappingFile() const {
+        writer->writeMappingData(true);
+        writer->mappingDataLocation(Writer::EMappingDataLocation::File);
+    }
+
+    /// Puts a rigid body on the face of `body` at `picked`, in the assembly's space.
+    void pick(const Pl::ObjectPath& body, const VxGePoint3d& picked) const {
+        ModelRef target(Pl::faceNear(body, picked));
+        target.upToDate(true);
+        EXPECT_TRUE(writer->study().addRigidBody({target}));
+    }
+
+    /// What a reader of the folder finds: each geometry's kernel file holds the body at its place in `bodies` where
+    /// the design places it, the mapping data leads from each entity in the file back to the host's, and the one
+    /// reference of the writer's study leads to the picked face, which carries its tag.
+    void expectFolderToDescribe(const std::string& subfolder, const std::vector<Pl::ObjectPath>& bodies,
+                                const VxGePoint3d& picked) {
+        expectKernelFilesToHold(subfolder, bodies);
+        const VandoralDataModel::ProjectSimulation project = reopened(subfolder);
+        const auto& geometries = project.getGeometry();
+        ASSERT_EQ(geometries.size(), bodies.size());
+        const auto inFileOf = [&](std::size_t i) {
+            return readKernelFile(VandoralDataModel::nativePath(geometries[i].getExternalGeometry().sourcePath()));
+        };
+
+        Pl::JSONNode mapping(folder.read(subfolder + "/modelMapping.json"));
+        ASSERT_EQ(mapping["bodies"].size(), bodies.size());
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            const OwnedBody inFile = inFileOf(i);
+            Pl::JSONRef entry = mapping["bodies"][i]["body"];
+            EXPECT_EQ(pidOf(inFile.get()), entry["gkmId"].value().asInt());
+            expectEntriesToMatch(entry["faces"], listed(getFacesFromBody, inFile.get()), bodies[i]);
+            expectEntriesToMatch(entry["edges"], listed(getEdgesFromBody, inFile.get()), bodies[i]);
+            expectEntriesToMatch(entry["vertices"], listed(getVerticesFromBody, inFile.get()), bodies[i]);
+        }
+
+        const auto& studies = project.getProblemDefinitionStudies();
+        const auto study = std::find_if(studies.begin(), studies.end(),
+                                        [&](const auto& each) { return each->id().text() == writer->study().id(); });
+        ASSERT_NE(study, studies.end());
+        const auto& assignments = (*study)->getAttributesAssignment();
+        ASSERT_EQ(assignments.size(), 1);
+        const auto& assignment = assignments[0];
+        const auto& references = assignment.getAttributes()[0].getGeometryReferences();
+        ASSERT_EQ(references.size(), 1);
+        std::size_t picks = 0;
+        for (std::size_t i = 0; i < bodies.size(); ++i) {
+            if (geometries[i].id() != assignment.getGeometryId()) continue;
+            const std::uint64_t ordinal = references[0].getGeometryComponentId();
+            const OwnedBody inFile = inFileOf(i);
+            const FACE* face = listed(getFacesFromBody, inFile.get()).at(ordinal);
+            EXPECT_LT(distanceToEntity(face, picked), 1e-6);
+            std::vector<std::string> tags;
+            VandoralDataUtils::readGkmVandoralAttributes(face, tags);
+            EXPECT_THAT(tags, ElementsAre(geometries[i].id().text() + ':' + std::to_string(ordinal)));
+            ++picks;
+        }
+        EXPECT_EQ(picks, 1);
+    }
+
+    std::vector<Pl::ObjectPath> exported() const { return {leftPlate, rightPlate, cube, skin}; }
+};
+
+TEST_F(Reopening, AWriterWhoseFolderIsMissingMakesNoKernelFileAndSaysSo) {
+    writer = std::make_unique<Writer>(folder / "never made", WriterProject::EType::Simulation,
+                                      WriterStudy::EType::LinearStress);
+    writeMappingFile();
+    EXPECT_FALSE(describeModel());
+    std::vector<std::string> expected;
+    for (const Pl::ObjectPath& body : exported()) {
+        expected.push_back("*SIM* Ap::Vdm::Writer cannot create kernel file: " + kernelFileOf(body));
+    }
+    expected.push_back("*VANDORAL* Ap::Vdm::Writer cannot write mapping data: " +
+                       folder / "never made/modelMapping.json");
+    EXPECT_EQ(log.errors, expected);
+    EXPECT_FALSE(folder.has("never made"));
+
+    // Once there is a folder, the same writer goes on.
+    ASSERT_TRUE(writer->createOutputDirecory() && writer->writeModel());
+    pick(cube, {2, 1, 1});
+    ASSERT_TRUE(writer->save());
+    expectFolderToDescribe("never made", exported(), {2, 1, 1});
+    EXPECT_EQ(log.errors, expected);
+}
+
 // A single square sheet: one face, four edges and four vertices, each of which starts one of the edges.
 struct OneSheet : testing::Test {
     Pl::Design design{L"Sheet"};
@@ -198,6 +319,7 @@ TEST_F(OneSheet, EachKindOfShellHasItsBodyType) {
         design.place(shell, *design.root(), L"Shell");
     }
     writer.writeMappingData(true);
+    ASSERT_TRUE(writer.createOutputDirecory());
     writer.addModel(design.root(), false);
     ASSERT_TRUE(writer.writeModel());
 
