@@ -24,6 +24,10 @@ std::string Writer::outputPath(const std::string& name) const {
     return folder_.empty() ? std::string() : VandoralDataModel::nativePath((folder_ / name).string());
 }
 
+bool Writer::isInOutputFolder(const std::string& path) const {
+    return VandoralDataModel::isSameFile(VandoralDataModel::splitPath(path).folder, outputPath());
+}
+
 bool Writer::createOutputDirecory() {
     if (VandoralDataModel::createFolder(outputPath())) return true;
     logError("Error creating output folder.");

@@ -177,6 +177,8 @@ private:
     /// The path text of `name` in the output folder, or of the folder itself.
     std::string outputPath(const std::string& name = {}) const;
 
+    bool isInOutputFolder(const std::string& path) const;
+
     static void assignPid(ENTITY* entity, int number);
     int index(ENTITY* entity, int& counterOfKind);
     static EGenerateGKMBodyNameSource nameSourceFor(std::size_t bodiesInComponent);
@@ -187,6 +189,7 @@ private:
     /// False when the body's kernel file cannot be created.
     bool describeBody(const BodyInfo& info, BODY* copy);
     bool registerKernelFile(const std::string& path, BODY* copy, VandoralDataModel::Geometry& geometry);
+    bool hasEarlierExport(const std::string& id, const std::string& source, const std::string& path) const;
     BODY* reloadKernelFile(const std::string& path);
     std::optional<std::size_t> geometryIndexOf(const std::string& id) const;
     bool storeMappingData();

@@ -104,13 +104,19 @@ bool Writer::registerKernelFile(const std::string& path, BODY* copy, Geometry& g
         file.setSourcePath(path);
         hasFile = createEmptyFile(path);
         if (!hasFile) logError("*SIM* Ap::Vdm::Writer cannot create kernel file: " + path);
-    } else if (BODY* reloaded = reloadKernelFile(path)) {
+    } else if (hasEarlierExport(idOf(geometry), source, path)) {
         // It carries the tags of the studies that were exported before.
-        body = reloaded;
+        if (BODY* reloaded = reloadKernelFile(path)) body = reloaded;
     }
     bodiesToWrite_.try_emplace(idOf(geometry), body);
     kernelFiles_[idOf(geometry)] = path;
     return hasFile;
+}
+
+// A geometry registered already has its body, and its file may be the empty one that this writer made. A geometry
+// loaded from another folder has no file here unless an export into this folder has left one.
+bool Writer::hasEarlierExport(const std::string& id, const std::string& source, const std::string& path) const {
+    return !bodiesToWrite_.contains(id) && (isInOutputFolder(source) || pathExists(path));
 }
 
 BODY* Writer::reloadKernelFile(const std::string& path) {

@@ -91,9 +91,8 @@ bool Writer::saveKernelFile(Geometry& geometry, const BODY& body) {
     ExternalFile& file = geometry.getExternalGeometry();
     const std::string& ownFile = kernelFiles_.at(geometry.id().text());
     // The source of a geometry that was loaded from another folder lies there, and is not this writer's to change.
-    const bool isInOutputFolder =
-        file.sourcePath() == ownFile || isSameFile(splitPath(file.sourcePath()).folder, outputPath());
-    const std::string path = isInOutputFolder ? file.sourcePath() : ownFile;
+    const std::string path =
+        file.sourcePath() == ownFile || isInOutputFolder(file.sourcePath()) ? file.sourcePath() : ownFile;
 
     Kernel::OwnedBody approximation;
     if (gkmVersion_ == EGkmVersion::Oldest) {

@@ -258,6 +258,26 @@ TEST_F(Reopening, AWriterWhoseFolderIsMissingMakesNoKernelFileAndSaysSo) {
     EXPECT_EQ(log.errors, expected);
 }
 
+TEST_F(Reopening, DescribingTheModelAgainBeforeTheSaveIsNoError) {
+    writeMappingFile();
+    ASSERT_TRUE(describeModel() && writer->writeModel());
+    pick(cube, {2, 1, 1});
+    ASSERT_TRUE(writer->save());
+    expectFolderToDescribe("out", exported(), {2, 1, 1});
+    EXPECT_THAT(log.errors, IsEmpty());
+}
+
+TEST_F(Reopening, AProjectFromAnotherFolderIsExportedWithoutErrors) {
+    ASSERT_TRUE(describeModel() && writer->save());
+    writer = makeWriter(folder / "other");
+    writeMappingFile();
+    ASSERT_TRUE(writer->project().load(folder / "out") && describeModel());
+    pick(rightPlate, {23.5, 2, 5.5});
+    ASSERT_TRUE(writer->save());
+    expectFolderToDescribe("other", exported(), {23.5, 2, 5.5});
+    EXPECT_THAT(log.errors, IsEmpty());
+}
+
 // A single square sheet: one face, four edges and four vertices, each of which starts one of the edges.
 struct OneSheet : testing::Test {
     Pl::Design design{L"Sheet"};
