@@ -106,7 +106,7 @@ bool Writer::registerKernelFile(const std::string& path, BODY* copy, Geometry& g
         if (!hasFile) logError("*SIM* Ap::Vdm::Writer cannot create kernel file: " + path);
     } else if (hasEarlierExport(idOf(geometry), source, path)) {
         // It carries the tags of the studies that were exported before.
-        if (BODY* reloaded = reloadKernelFile(path)) body = reloaded;
+        if (BODY* reloaded = reloadKernelFile(path, *copy)) body = reloaded;
     }
     bodiesToWrite_.try_emplace(idOf(geometry), body);
     kernelFiles_[idOf(geometry)] = path;
@@ -119,13 +119,23 @@ bool Writer::hasEarlierExport(const std::string& id, const std::string& source, 
     return !bodiesToWrite_.contains(id) && (isInOutputFolder(source) || pathExists(path));
 }
 
-BODY* Writer::reloadKernelFile(const std::string& path) {
+BODY* Writer::reloadKernelFile(const std::string& path, const BODY& copy) {
     std::vector<BODY*> read;
     const bool isWhole = Pl::GKMInterface::loadSatFile(Pl::ToIString(path), read);
     std::vector<OwnedBody> bodies(read.begin(), read.end());
-    if (isWhole && !bodies.empty()) return reloadedBodies_.emplace_back(std::move(bodies.front())).get();
-    logError("Vandoral GKT reload error: file=" + path);
-    return nullptr;
+    if (!isWhole || bodies.empty()) {
+        logError("Vandoral GKT reload error: file=" + path);
+        return nullptr;
+    }
+    // The study and the mapping data go by the new copy, so an older body would give the solver another shape.
+    if (!Pl::GKMInterface::isSameGeometry(bodies.front().get(), &copy)) {
+        logWarning(
+            "*SIM* Vandoral GKT reload: the body has changed and is written anew, without the tags of earlier "
+            "exports: file=" +
+            path);
+        return nullptr;
+    }
+    return reloadedBodies_.emplace_back(std::move(bodies.front())).get();
 }
 
 std::optional<std::size_t> Writer::geometryIndexOf(const std::string& id) const {

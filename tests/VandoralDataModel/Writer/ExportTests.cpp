@@ -21,6 +21,9 @@ using testing::StartsWith;
 using Numbering = Writer::EPidNumberingMethod;
 namespace fs = std::filesystem;
 
+constexpr const char* kChanged =
+    "*SIM* Vandoral GKT reload: the body has changed and is written anew, without the tags of earlier exports: file=";
+
 int pidOf(const ENTITY* entity) {
     int number = -1;
     getPidIndex(entity, number);
@@ -171,6 +174,17 @@ TEST_F(MappingData, LeadsBackToTheHostUnderSharedNumbering) { expectEveryKeyToLe
 
 TEST_F(MappingData, LeadsBackToTheHostUnderNumberingPerKind) { expectEveryKeyToLeadBack(Numbering::PerKind); }
 
+/// 20 by 12 by 1, with 40 holes of radius 0.4 in rows 2 apart, the first around (2 + shift, 2): 46 faces.
+Shape perforatedPlate(double shift) {
+    Shape plate = Shape::box({0, 0, 0}, {20, 12, 1});
+    for (int row = 0; row < 5; ++row) {
+        for (int column = 0; column < 8; ++column) {
+            plate = plate.cut(Shape::cylinder({2 + shift + 2.2 * column, 2.0 + 2 * row, -1}, {0, 0, 3}, 0.4));
+        }
+    }
+    return plate;
+}
+
 /// Exports as a host does that goes on to fill a study, and opens the result as a reader does.
 struct Reopening : MappingData {
     void writeMappingFile() const {
@@ -275,6 +289,77 @@ TEST_F(Reopening, AProjectFromAnotherFolderIsExportedWithoutErrors) {
     pick(rightPlate, {23.5, 2, 5.5});
     ASSERT_TRUE(writer->save());
     expectFolderToDescribe("other", exported(), {23.5, 2, 5.5});
+    EXPECT_THAT(log.errors, IsEmpty());
+}
+
+/// One part exported into one folder, again after each change, as a user of the host does. The part is built anew
+/// each time under the same path.
+struct Reexport : Reopening {
+    /// Puts a rigid body on the face at `picked`, in the assembly's space, and saves.
+    void exportPart(const Shape& shape, const VxGeMatrix3d& placement, const VxGePoint3d& picked) {
+        part = std::make_unique<Pl::Design>(L"Perforated");
+        mapped = part.get();
+        plate = part->addPart(L"Plate", shape, placement);
+        const bool isFirst = !folder.has("out/project.json");
+        writer = makeWriter(folder / "out");
+        writeMappingFile();
+        ASSERT_TRUE(isFirst || writer->project().load(folder / "out"));
+        writer->addModel(part->root(), false);
+        ASSERT_TRUE(writer->writeModel());
+        pick(plate, picked);
+        ASSERT_TRUE(writer->save());
+    }
+
+    /// The writer's own copy of the part's kernel file, which the next export reads back.
+    std::string workingCopy() const {
+        return folder /
+               ("out/" + writer->project().projectBase().getGeometry()[0].getExternalGeometry().id().text() + ".gkt");
+    }
+
+    std::unique_ptr<Pl::Design> part;
+    Pl::ObjectPath plate;
+};
+
+TEST_F(Reexport, AChangedPartIsWrittenAsItIsNow) {
+    const Shape original = perforatedPlate(0);
+    const VxGePoint3d inFirstHole(2.4, 2, 0.5);
+    const std::tuple<const char*, Shape, VxGeMatrix3d, VxGePoint3d> changes[] = {
+        {"holes moved", perforatedPlate(0.3), {}, {2.7, 2, 0.5}},
+        {"part moved", original, VxGeMatrix3d::translation({0, 0, 2}), {2.4, 2, 2.5}}};
+    for (const auto& [change, shape, placement, picked] : changes) {
+        SCOPED_TRACE(change);
+        fs::remove_all(folder / "out");
+        exportPart(original, {}, inFirstHole);
+        const std::string file = workingCopy();
+        exportPart(shape, placement, picked);
+        expectFolderToDescribe("out", {plate}, picked);
+        EXPECT_THAT(log.warnings, ElementsAre(kChanged + file));
+        EXPECT_THAT(log.errors, IsEmpty());
+        log.warnings.clear();
+    }
+}
+
+TEST_F(Reexport, AnUnchangedPartKeepsItsBodyWithTheTagsOfEveryExport) {
+    const Shape original = perforatedPlate(0);
+    const VxGePoint3d inFirstHole(2.4, 2, 0.5);
+    const VxGePoint3d inLastHole(17.8, 10, 0.5);
+    exportPart(original, {}, inFirstHole);
+    exportPart(original, {}, inLastHole);
+    expectFolderToDescribe("out", {plate}, inLastHole);
+    const OwnedBody inFile = readKernelFile(kernelFileOf(plate));
+    const std::vector<FACE*> faces = listed(getFacesFromBody, inFile.get());
+    const auto firstHole = std::find_if(faces.begin(), faces.end(),
+                                        [&](const FACE* face) { return distanceToEntity(face, inFirstHole) < 1e-6; });
+    ASSERT_NE(firstHole, faces.end());
+    std::vector<std::string> tags;
+    VandoralDataUtils::readGkmVandoralAttributes(*firstHole, tags);
+    EXPECT_THAT(tags, SizeIs(1));
+
+    // The same study once more changes nothing in the kernel file.
+    const std::string saved = *VandoralDataModel::readFile(kernelFileOf(plate));
+    exportPart(original, {}, inLastHole);
+    EXPECT_EQ(*VandoralDataModel::readFile(kernelFileOf(plate)), saved);
+    EXPECT_THAT(log.warnings, IsEmpty());
     EXPECT_THAT(log.errors, IsEmpty());
 }
 
