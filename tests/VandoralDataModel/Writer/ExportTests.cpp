@@ -250,7 +250,7 @@ struct Reopening : MappingData {
     std::vector<Pl::ObjectPath> exported() const { return {leftPlate, rightPlate, cube, skin}; }
 };
 
-TEST_F(Reopening, AWriterWhoseFolderIsMissingMakesNoKernelFileAndSaysSo) {
+TEST_F(Reopening, AMissingFolderFailsTheDescriptionAndNamesEachKernelFile) {
     writer = std::make_unique<Writer>(folder / "never made", WriterProject::EType::Simulation,
                                       WriterStudy::EType::LinearStress);
     writeMappingFile();
@@ -295,7 +295,8 @@ TEST_F(Reopening, AProjectFromAnotherFolderIsExportedWithoutErrors) {
 /// One part exported into one folder, again after each change, as a user of the host does. The part is built anew
 /// each time under the same path.
 struct Reexport : Reopening {
-    /// Puts a rigid body on the face at `picked`, in the assembly's space, and saves.
+    /// Builds the design anew around the part, exports it with a rigid body on the face at `picked`, in the assembly's
+    /// space, and saves.
     void exportPart(const Shape& shape, const VxGeMatrix3d& placement, const VxGePoint3d& picked) {
         part = std::make_unique<Pl::Design>(L"Perforated");
         mapped = part.get();
