@@ -129,8 +129,9 @@ public:
     void addBody(const Pl::StrongRef<Pl::Comp::Component>& component, std::vector<Pl::ObjectPath>& paths);
 
     /// Gives every added body a geometry in the project, with an empty kernel file that `save` fills. A geometry that
-    /// a loaded project has for the body is kept, and so is the body in its kernel file while that is the same geometry
-    /// as the new copy. False when a kernel file cannot be created or the mapping data cannot be stored.
+    /// a loaded project has for the body is kept, and so is the body in its kernel file, with the new copy's numbers,
+    /// while that is the same geometry as the new copy. False when a kernel file cannot be created or the mapping data
+    /// cannot be stored.
     bool writeModel();
 
     /// Writes the kernel files, drops the geometries whose file is gone, and saves "project.json". A kernel file that
@@ -190,7 +191,7 @@ private:
     bool describeBody(const BodyInfo& info, BODY* copy);
     bool registerKernelFile(const std::string& path, BODY* copy, VandoralDataModel::Geometry& geometry);
     bool hasEarlierExport(const std::string& id, const std::string& source, const std::string& path) const;
-    BODY* reloadKernelFile(const std::string& path, const BODY& copy);
+    BODY* reloadKernelFile(const std::string& path, BODY& copy);
     std::optional<std::size_t> geometryIndexOf(const std::string& id) const;
     bool storeMappingData();
 

@@ -59,6 +59,33 @@ bool createEmptyFile(const std::string& path) {
 
 const std::string& idOf(const Geometry& geometry) { return geometry.id().text(); }
 
+void takeNumber(ENTITY* target, const ENTITY* source) {
+    int number = 0;
+    int old = 0;
+    const bool hasNumber = Pl::GKMInterface::getPidIndex(source, number);
+    const bool hadNumber = Pl::GKMInterface::getPidIndex(target, old);
+    if (hasNumber == hadNumber && number == old) return;
+    if (hadNumber) Pl::GKMInterface::removePid(target);
+    if (hasNumber) Pl::GKMInterface::setPidIndex(target, number);
+}
+
+template <class Kind>
+void takeNumbers(bool (*list)(BODY*, std::vector<Kind*>&), BODY* target, BODY* source) {
+    std::vector<Kind*> targets;
+    std::vector<Kind*> sources;
+    if (!list(target, targets) || !list(source, sources)) return;
+    for (std::size_t i = 0; i < targets.size() && i < sources.size(); ++i) takeNumber(targets[i], sources[i]);
+}
+
+/// Gives the entities of `kept` the numbers of those of `copy`, which is the same geometry. The mapping data has the
+/// copy's numbers, which shift when bodies come or go before this one, or when they are numbered another way.
+void takeNumbersOf(BODY* copy, BODY* kept) {
+    takeNumber(kept, copy);
+    takeNumbers(Pl::GKMInterface::getFacesFromBody, kept, copy);
+    takeNumbers(Pl::GKMInterface::getEdgesFromBody, kept, copy);
+    takeNumbers(Pl::GKMInterface::getVerticesFromBody, kept, copy);
+}
+
 }  // namespace
 
 bool Writer::writeModel() {
@@ -119,7 +146,7 @@ bool Writer::hasEarlierExport(const std::string& id, const std::string& source, 
     return !bodiesToWrite_.contains(id) && (isInOutputFolder(source) || pathExists(path));
 }
 
-BODY* Writer::reloadKernelFile(const std::string& path, const BODY& copy) {
+BODY* Writer::reloadKernelFile(const std::string& path, BODY& copy) {
     std::vector<BODY*> read;
     const bool isWhole = Pl::GKMInterface::loadSatFile(Pl::ToIString(path), read);
     std::vector<OwnedBody> bodies(read.begin(), read.end());
@@ -135,6 +162,7 @@ BODY* Writer::reloadKernelFile(const std::string& path, const BODY& copy) {
             path);
         return nullptr;
     }
+    takeNumbersOf(&copy, bodies.front().get());
     return reloadedBodies_.emplace_back(std::move(bodies.front())).get();
 }
 

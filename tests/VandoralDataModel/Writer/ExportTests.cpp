@@ -303,6 +303,7 @@ struct Reexport : Reopening {
         plate = part->addPart(L"Plate", shape, placement);
         const bool isFirst = !folder.has("out/project.json");
         writer = makeWriter(folder / "out");
+        writer->pidNumberingMethod(numbering);
         writeMappingFile();
         ASSERT_TRUE(isFirst || writer->project().load(folder / "out"));
         writer->addModel(part->root(), false);
@@ -319,6 +320,7 @@ struct Reexport : Reopening {
 
     std::unique_ptr<Pl::Design> part;
     Pl::ObjectPath plate;
+    Numbering numbering = Numbering::Shared;
 };
 
 TEST_F(Reexport, AChangedPartIsWrittenAsItIsNow) {
@@ -360,6 +362,16 @@ TEST_F(Reexport, AnUnchangedPartKeepsItsBodyWithTheTagsOfEveryExport) {
     const std::string saved = *VandoralDataModel::readFile(kernelFileOf(plate));
     exportPart(original, {}, inLastHole);
     EXPECT_EQ(*VandoralDataModel::readFile(kernelFileOf(plate)), saved);
+    EXPECT_THAT(log.warnings, IsEmpty());
+    EXPECT_THAT(log.errors, IsEmpty());
+}
+
+TEST_F(Reexport, AnUnchangedPartNumberedAnotherWayKeepsItsBodyWithTheNewNumbers) {
+    const Shape original = perforatedPlate(0);
+    exportPart(original, {}, {2.4, 2, 0.5});
+    numbering = Numbering::PerKind;
+    exportPart(original, {}, {17.8, 10, 0.5});
+    expectFolderToDescribe("out", {plate}, {17.8, 10, 0.5});
     EXPECT_THAT(log.warnings, IsEmpty());
     EXPECT_THAT(log.errors, IsEmpty());
 }
