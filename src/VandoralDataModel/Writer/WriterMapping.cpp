@@ -74,7 +74,15 @@ private:
 // The mapping data is by far the largest annotation, so it is moved into its item, not copied or parsed again.
 bool storeAsAnnotation(ProjectBase& project, VandoralJson mapping) {
     ApplicationData* group = ApplicationDataUtils::getOrCreateProjectApplicationData(project, true);
-    ApplicationDataItem* item = group != nullptr ? appendCopy(group->getData(), ApplicationDataItem()) : nullptr;
+    if (group == nullptr) return false;
+    // A reader takes the first item of the name, which an earlier export of the project may have left. It must describe
+    // the bodies as they are now.
+    for (const auto& earlier : group->getData()) {
+        if (earlier->getName() != kAnnotationName) continue;
+        if (!(earlier->getValue() == mapping)) earlier->setValue(mapping);
+        break;
+    }
+    ApplicationDataItem* item = appendCopy(group->getData(), ApplicationDataItem());
     if (item == nullptr) return false;
     item->setName(kAnnotationName);
     item->setValue(std::move(mapping));

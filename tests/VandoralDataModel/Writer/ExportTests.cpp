@@ -189,8 +189,22 @@ Shape perforatedPlate(double shift) {
 struct Reopening : MappingData {
     void writeMappingFile() const {
         writer->writeMappingData(true);
-        writer->mappingDataLocation(Writer::EMappingDataLocation::File);
+        writer->mappingDataLocation(mappingLocation);
     }
+
+    /// The mapping data in `subfolder`, as a reader finds it where the writer stored it.
+    Pl::JSONNode mappingIn(const std::string& subfolder) const {
+        if (mappingLocation == Writer::EMappingDataLocation::File) {
+            return Pl::JSONNode(folder.read(subfolder + "/modelMapping.json"));
+        }
+        Pl::JSONNode mapping;
+        const auto reader = makeWriter(folder / "reader");
+        EXPECT_TRUE(reader->project().load(folder / subfolder));
+        EXPECT_TRUE(reader->project().getAnnotation("MappingData", mapping));
+        return mapping;
+    }
+
+    Writer::EMappingDataLocation mappingLocation = Writer::EMappingDataLocation::File;
 
     /// Puts a rigid body on the face of `body` at `picked`, in the assembly's space.
     void pick(const Pl::ObjectPath& body, const VxGePoint3d& picked) const {
@@ -212,7 +226,7 @@ struct Reopening : MappingData {
             return readKernelFile(VandoralDataModel::nativePath(geometries[i].getExternalGeometry().sourcePath()));
         };
 
-        Pl::JSONNode mapping(folder.read(subfolder + "/modelMapping.json"));
+        Pl::JSONNode mapping = mappingIn(subfolder);
         ASSERT_EQ(mapping["bodies"].size(), bodies.size());
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             const OwnedBody inFile = inFileOf(i);
@@ -329,16 +343,20 @@ TEST_F(Reexport, AChangedPartIsWrittenAsItIsNow) {
     const std::tuple<const char*, Shape, VxGeMatrix3d, VxGePoint3d> changes[] = {
         {"holes moved", perforatedPlate(0.3), {}, {2.7, 2, 0.5}},
         {"part moved", original, VxGeMatrix3d::translation({0, 0, 2}), {2.4, 2, 2.5}}};
-    for (const auto& [change, shape, placement, picked] : changes) {
-        SCOPED_TRACE(change);
-        fs::remove_all(folder / "out");
-        exportPart(original, {}, inFirstHole);
-        const std::string file = workingCopy();
-        exportPart(shape, placement, picked);
-        expectFolderToDescribe("out", {plate}, picked);
-        EXPECT_THAT(log.warnings, ElementsAre(kChanged + file));
-        EXPECT_THAT(log.errors, IsEmpty());
-        log.warnings.clear();
+    // Wherever a reader looks for the mapping data, it finds that of the latest export.
+    for (const auto location : {Writer::EMappingDataLocation::File, Writer::EMappingDataLocation::Annotation}) {
+        mappingLocation = location;
+        for (const auto& [change, shape, placement, picked] : changes) {
+            SCOPED_TRACE(change);
+            fs::remove_all(folder / "out");
+            exportPart(original, {}, inFirstHole);
+            const std::string file = workingCopy();
+            exportPart(shape, placement, picked);
+            expectFolderToDescribe("out", {plate}, picked);
+            EXPECT_THAT(log.warnings, ElementsAre(kChanged + file));
+            EXPECT_THAT(log.errors, IsEmpty());
+            log.warnings.clear();
+        }
     }
 }
 
@@ -368,10 +386,15 @@ TEST_F(Reexport, AnUnchangedPartKeepsItsBodyWithTheTagsOfEveryExport) {
 
 TEST_F(Reexport, AnUnchangedPartNumberedAnotherWayKeepsItsBodyWithTheNewNumbers) {
     const Shape original = perforatedPlate(0);
-    exportPart(original, {}, {2.4, 2, 0.5});
-    numbering = Numbering::PerKind;
-    exportPart(original, {}, {17.8, 10, 0.5});
-    expectFolderToDescribe("out", {plate}, {17.8, 10, 0.5});
+    for (const auto location : {Writer::EMappingDataLocation::File, Writer::EMappingDataLocation::Annotation}) {
+        mappingLocation = location;
+        numbering = Numbering::Shared;
+        fs::remove_all(folder / "out");
+        exportPart(original, {}, {2.4, 2, 0.5});
+        numbering = Numbering::PerKind;
+        exportPart(original, {}, {17.8, 10, 0.5});
+        expectFolderToDescribe("out", {plate}, {17.8, 10, 0.5});
+    }
     EXPECT_THAT(log.warnings, IsEmpty());
     EXPECT_THAT(log.errors, IsEmpty());
 }
