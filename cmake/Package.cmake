@@ -4,6 +4,10 @@ include(CMakePackageConfigHelpers)
 
 set(VANDORAL_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Vandoral)
 
+# How a library links JsonCpp. Installed, it does so under a name of the package's own, so that finding the package
+# never adds the JsonCpp::JsonCpp that its caller may add afterwards by finding jsoncpp itself.
+set(VANDORAL_JSONCPP $<BUILD_INTERFACE:JsonCpp::JsonCpp> $<INSTALL_INTERFACE:Vandoral::JsonCpp>)
+
 # Makes `target` known as Vandoral::<component>, in this build and in the installed package, and installs the headers
 # of its file sets.
 function(vandoral_export target component)

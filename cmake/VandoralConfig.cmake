@@ -2,8 +2,25 @@
 # Without components it gives the data model alone.
 
 include(CMakeFindDependencyMacro)
-if(NOT TARGET JsonCpp::JsonCpp)
-    find_dependency(jsoncpp CONFIG)
+
+# The libraries know JsonCpp as Vandoral::JsonCpp. Debian's jsoncpp 1.9.5 adds JsonCpp::JsonCpp each time it is found,
+# whether it is there already or not, so a caller who finds jsoncpp after this package must be the first to add it.
+# jsoncpp's file of targets by itself adds only the library, which a later find of jsoncpp takes as already there.
+if(NOT TARGET Vandoral::JsonCpp)
+    if(TARGET JsonCpp::JsonCpp)
+        set(_vandoral_jsoncpp JsonCpp::JsonCpp)
+    else()
+        find_dependency(jsoncpp CONFIG CONFIGS jsoncpp-targets.cmake)
+        # The one that JsonCpp::JsonCpp would stand for.
+        if(TARGET jsoncpp_static)
+            set(_vandoral_jsoncpp jsoncpp_static)
+        else()
+            set(_vandoral_jsoncpp jsoncpp_lib)
+        endif()
+    endif()
+    add_library(Vandoral::JsonCpp INTERFACE IMPORTED)
+    set_target_properties(Vandoral::JsonCpp PROPERTIES INTERFACE_LINK_LIBRARIES ${_vandoral_jsoncpp})
+    unset(_vandoral_jsoncpp)
 endif()
 
 set(_vandoral_wanted DataModel ${Vandoral_FIND_COMPONENTS})
