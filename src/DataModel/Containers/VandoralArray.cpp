@@ -1,6 +1,7 @@
 #include <DataModel/Containers/VandoralArray.h>
 
 #include <DataModel/Core/VandoralMessages.h>
+#include <DataModel/Core/VandoralUniqueObject.h>
 #include <DataModel/Serialization/IVandoralSerializer.h>
 
 #include <limits>
@@ -30,11 +31,16 @@ Converted<std::string> readText(const Json::Value& item) {
     return {.value = std::move(*text)};
 }
 
+// A text that is no valid id stays as it is: a new id in its place would be written back as a reference to nothing.
 Converted<VandoralUniqueId> readId(const Json::Value& item) {
-    const Converted<std::string> text = readText(item);
-    Converted<VandoralUniqueId> id{text.code, VandoralUniqueId::Undefined()};
-    if (!id.value.setText(text.value)) id.value = VandoralUniqueId();
-    return id;
+    Converted<std::string> text = readText(item);
+    return {text.code, VandoralUniqueId::fromStoredText(std::move(text.value))};
+}
+
+std::string quotedList(const std::vector<std::string>& texts) {
+    std::string list;
+    for (const std::string& text : texts) list.append(list.empty() ? "" : ", ").append("'" + text + "'");
+    return list;
 }
 
 }  // namespace
@@ -75,6 +81,23 @@ int ValueSequence::readJson(VandoralCache& cache, const Json::Value& document, V
         }
     }
     finishReading(cache, options);
+    return MessageCode::Ok;
+}
+
+int ValueSequence::readAttribute(VandoralCache& cache, const Json::Value& value, const VandoralObject& owner,
+                                 const PropertyDescriptor& property, VandoralMessages& messages,
+                                 const LoadOptions& options) {
+    if (const int code = readJson(cache, value, messages, options); code != MessageCode::Ok) return code;
+    // A warning, but one that must not keep the owner from reading its other properties.
+    if (const std::vector<std::string> texts = invalidIdTexts(); !texts.empty()) {
+        const auto* unique = dynamic_cast<const VandoralUniqueObject*>(&owner);
+        reportObjectMessage(owner, messages, MessageCode::ReadingFutureObject,
+                            std::string("Array '") + property.name + "' contains (" + quotedList(texts) +
+                                ") values that are not valid ids. Object has been loaded, but they refer to no object "
+                                "and will be written back unchanged. Object id: '" +
+                                (unique != nullptr ? unique->id().text() : std::string()) + "'",
+                            {});
+    }
     return MessageCode::Ok;
 }
 

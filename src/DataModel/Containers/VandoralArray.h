@@ -15,7 +15,7 @@
 namespace VandoralDataModel {
 
 /// One item of a stored sequence of flags, numbers, texts or ids. Null and truth values count as numbers, an integer
-/// loses its fraction, and a text that is no valid id gives a new id.
+/// loses its fraction, and a text that is no valid id gives an id that keeps it (`VandoralUniqueId::fromStoredText`).
 template <class T>
 Converted<T> readArrayElement(const Json::Value& item);
 
@@ -35,6 +35,11 @@ public:
     int readJson(VandoralCache& cache, const Json::Value& document, VandoralMessages& messages,
                  const LoadOptions& options) override;
 
+    /// As `readJson`, and warns of the texts that are kept in the place of ids, for they refer to no object.
+    int readAttribute(VandoralCache& cache, const Json::Value& value, const VandoralObject& owner,
+                      const PropertyDescriptor& property, VandoralMessages& messages,
+                      const LoadOptions& options) override;
+
     /// The values become one attribute of the owner.
     int save(const SaveRequest& request) override;
 
@@ -45,6 +50,7 @@ protected:
     virtual void dropValues() = 0;
     virtual int appendItem(const Json::Value& item) = 0;
     virtual std::string itemText(std::size_t index) const = 0;
+    virtual std::vector<std::string> invalidIdTexts() const = 0;
 
     static std::string elementText(bool value) { return value ? "true" : "false"; }
     static std::string elementText(std::signed_integral auto value) { return std::to_string(value); }
@@ -117,6 +123,16 @@ private:
     }
 
     std::string itemText(std::size_t index) const override { return elementText(values[index]); }
+
+    std::vector<std::string> invalidIdTexts() const override {
+        std::vector<std::string> texts;
+        if constexpr (std::same_as<T, VandoralUniqueId>) {
+            for (const VandoralUniqueId& id : values) {
+                if (!id.isValid()) texts.push_back(id.text());
+            }
+        }
+        return texts;
+    }
 };
 
 /// The text that a save at `level` gives `sequence` in its owner's document.

@@ -136,6 +136,12 @@ public:
     virtual int readJson(VandoralCache& cache, const Json::Value& document, VandoralMessages& messages,
                          const LoadOptions& options);
 
+    /// Fills this member from the value that the attributes of `owner` hold for `property`: as `readJson` does, but a
+    /// member may report what it found there for its owner.
+    virtual int readAttribute(VandoralCache& cache, const Json::Value& value, const VandoralObject& owner,
+                              const PropertyDescriptor& property, VandoralMessages& messages,
+                              const LoadOptions& options);
+
     /// Fills this member from what the relationships of its owner hold for `property`, if anything.
     virtual int loadRelationships(VandoralCache& cache, const PropertyDescriptor& property,
                                   const VandoralUniqueId& ownerId, VandoralMessages& messages,

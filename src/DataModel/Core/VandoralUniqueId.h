@@ -21,8 +21,16 @@ public:
     /// Valid texts consist of ASCII letters, digits and '-'.
     static bool isValidText(std::string_view text, bool allowUndefined = true, bool limit36 = true);
 
+    /// The id that a stored reference gives, with its text as it was even when that is not valid, so that it can be
+    /// written back unchanged. An id of a text that is not valid refers to no object: `setText` refuses that text, so
+    /// no object can take it as its own and no file is named after it.
+    static VandoralUniqueId fromStoredText(std::string text) { return VandoralUniqueId(std::move(text)); }
+
     const std::string& text() const { return text_; }
     bool isUndefined() const { return text_.empty(); }
+
+    /// False only for an id from `fromStoredText` whose text is not valid.
+    bool isValid() const { return isValidText(text_); }
 
     /// Refuses a text that is not valid and then keeps the old one. The empty text makes the id undefined.
     bool setText(std::string_view text);

@@ -31,7 +31,8 @@ bool writeElements(const std::vector<bool>& values, StagedFile& file) {
 bool writeElements(const std::vector<VandoralUniqueId>& values, StagedFile& file) {
     std::string characters;
     for (const VandoralUniqueId& id : values) {
-        if (id.text().size() != kIdLength) return false;
+        // Only what can be read back: an id kept as a text that is not valid could not.
+        if (id.text().size() != kIdLength || !id.isValid()) return false;
         characters += id.text();
     }
     return file.write(characters);

@@ -61,6 +61,12 @@ void VandoralObject::finishReading(const VandoralCache& cache, const LoadOptions
     setLocation(cache.location());
 }
 
+int VandoralObject::readAttribute(VandoralCache& cache, const Json::Value& value, const VandoralObject& /*owner*/,
+                                  const PropertyDescriptor& /*property*/, VandoralMessages& messages,
+                                  const LoadOptions& options) {
+    return readJson(cache, value, messages, options);
+}
+
 int VandoralObject::loadRelationships(VandoralCache& cache, const PropertyDescriptor& property,
                                       const VandoralUniqueId& ownerId, VandoralMessages& messages,
                                       const LoadOptions& options) {

@@ -177,7 +177,7 @@ private:
                              ? MessageCode::Ok
                              : member.loadRelationships(cache_, property, ownerId_, messages_, options_);
         if (const Json::Value* embedded = attribute(property)) {
-            return combineCodes(code, member.readJson(cache_, *embedded, messages_, options_));
+            return combineCodes(code, member.readAttribute(cache_, *embedded, object_, property, messages_, options_));
         }
         if (code == MessageCode::Ok && property.type != PropertyType::Object) {
             member.setLoadState(options_.leavesPartiallyLoaded());

@@ -82,6 +82,11 @@ private:
         return MessageCode::Ok;
     }
 
+    /// An id kept as a text that is not valid would make the load of the folder fail.
+    int write(const PropertyDescriptor& property, VandoralUniqueId& member) {
+        return member.isValid() ? write<VandoralUniqueId>(property, member) : MessageCode::InvalidId;
+    }
+
     int write(const PropertyDescriptor& property, VandoralObject& member) {
         if (property.type == PropertyType::BinaryArray) {
             return writeBinaryArray(property, static_cast<BinarySerializer&>(member));

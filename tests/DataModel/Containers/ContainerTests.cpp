@@ -7,9 +7,13 @@ namespace VandoralDataModel {
 namespace {
 
 using namespace Support;
+using testing::AllOf;
+using testing::Contains;
 using testing::ElementsAre;
+using testing::Field;
 using testing::IsEmpty;
 using testing::IsNan;
+using testing::StartsWith;
 
 TEST(ObjectSequences, TakeOnlyFittingObjectsWithNewIds) {
     VandoralObjectsArray<LoadBase> loads;
@@ -141,9 +145,68 @@ TEST(ValueSequences, ReadMoreThanTheyWrite) {
     EXPECT_THAT(edit.getMinimumValueLessThanEqualTo().values, ElementsAre(true, false, false));
     EXPECT_THAT(edit.getUnits().values, ElementsAre("1", ""));
 
-    const auto variation = loadedWith<LoadVariation>(R"("VariantLoadIds": ["AB-1", "no id"])");
+    const auto variation = loadedWith<LoadVariation>(R"("VariantLoadIds": ["AB-1"])");
     EXPECT_EQ(variation.getVariantLoadIds()[0].text(), "AB-1");
-    EXPECT_EQ(variation.getVariantLoadIds()[1].text().size(), 36U);
+}
+
+TEST(ValueSequences, KeepATextThatIsNoIdAndWriteItBackAsItWas) {
+    // Among valid ids, in any letter case and undefined: a braced GUID, a name and a text that needs escaping.
+    const std::string stored = R"(["{6F9619FF-8B86-D011-B42D-00C04FC964FF}", "AB-1", "load#7", "", "tab\t\"x\""])";
+    const std::vector<std::string> texts = {"{6F9619FF-8B86-D011-B42D-00C04FC964FF}", "AB-1", "load#7", "",
+                                            "tab\t\"x\""};
+    const std::string warning =
+        "Array 'BucklingCriticalLoadCases' contains ('{6F9619FF-8B86-D011-B42D-00C04FC964FF}', 'load#7', 'tab\t\"x\"') "
+        "values that are not valid ids. Object has been loaded, but they refer to no object and will be written back "
+        "unchanged. Object id: 'a'";
+    const auto reopened = [&](const ScratchFolder& folder) {
+        SolutionStateVariablesRM4 object;
+        VandoralMessages messages;
+        EXPECT_TRUE(loadProjectFromPath(object, folder.path(), messages));
+        EXPECT_THAT(messages.errors, IsEmpty());
+        EXPECT_THAT(messages.warnings,
+                    ElementsAre(AllOf(isMessage(1000, warning), Field(&VandoralMessage::objectId, "a"),
+                                      Field(&VandoralMessage::context, "SolutionStateVariablesRM4"))));
+        EXPECT_THAT(messages.infos, ElementsAre(isMessage(1, StartsWith("Load successful with warnings for path: "))));
+        std::vector<std::string> ids;
+        for (const VandoralUniqueId& id : object.getBucklingCriticalLoadCases()) ids.push_back(id.text());
+        EXPECT_EQ(ids, texts);
+        EXPECT_EQ(object.getFrequency(), 12.5);  // Read after the ids.
+        return object;
+    };
+
+    for (const StorageMode written : kBothModes) {
+        for (const StorageMode saved : kBothModes) {
+            const ScratchFolder source;
+            const ScratchFolder target;
+            writeProject(source, written,
+                         {document("SolutionStateVariablesRM4", "a",
+                                   R"("BucklingCriticalLoadCases": )" + stored + R"(, "Frequency": 12.5)")});
+            SolutionStateVariablesRM4 loaded = reopened(source);
+            ASSERT_TRUE(saves(loaded, target, saved));
+            EXPECT_EQ(readProject(target).at("a")["attributes"]["BucklingCriticalLoadCases"], strictJson(stored));
+            EXPECT_TRUE(reopened(target).isEqual(loaded));
+        }
+    }
+}
+
+TEST(ValueSequences, LetAKeptTextBecomeNeitherAnIdOfAnObjectNorAReferenceThatCannotBeReadBack) {
+    const VandoralUniqueId kept = readArrayElement<VandoralUniqueId>("load#7").value;
+    ForceLoad load;
+    EXPECT_FALSE(load.setId(kept.text()));
+    EXPECT_NE(load.id(), kept);
+
+    const ScratchFolder folder;
+    LoadVariation variation;
+    variation.setOriginalLoadId(kept);
+    VandoralMessages messages;
+    EXPECT_FALSE(saveProject(variation, folder.path(), messages, StorageMode::OneFile));
+    EXPECT_THAT(messages.errors, Contains(isMessage(-9978, "Cannot save object with ID=" + variation.id().text() +
+                                                               " internal or binary")));
+
+    // Even one of the length of an id.
+    EXPECT_EQ(writeIdArray({readArrayElement<VandoralUniqueId>(std::string(35, 'a') + "#").value}, folder / "f"),
+              -9988);
+    EXPECT_FALSE(folder.has("f"));
 }
 
 TEST(ValueSequences, TakeIntegersUpToTheEndsOfTheirRange) {
