@@ -1,6 +1,7 @@
 #include <DataModel/Core/FileNames.h>
 
 #include <DataModel/Core/VandoralUniqueId.h>
+#include <DataModel/Platform/Text.h>
 
 namespace VandoralDataModel {
 namespace {
@@ -9,6 +10,8 @@ constexpr std::string_view kInfix = ".relationships.";
 constexpr std::string_view kSuffix = ".json";
 
 }  // namespace
+
+bool isProjectFileName(std::string_view name) { return equalsIgnoringCase(name, kProjectFileName); }
 
 bool isRelationshipsFileName(std::string_view name) {
     constexpr std::string_view kEnding = ".relationships.json";

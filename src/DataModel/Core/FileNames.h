@@ -10,6 +10,12 @@ namespace VandoralDataModel {
 
 inline constexpr const char* kProjectFileName = "project.json";
 
+/// Where an export keeps which kernel entity is which entity of the host. It is never a document.
+inline constexpr const char* kMappingFileName = "modelMapping.json";
+
+/// In any letter case: a file of that name is never taken for one object's document.
+bool isProjectFileName(std::string_view name);
+
 inline std::string documentFileName(const std::string& id) { return id + ".json"; }
 inline std::string relationshipsFileName(const std::string& id) { return id + ".relationships.json"; }
 inline std::string binaryFileName(const std::string& ownerId) { return ownerId + ".file.vdl"; }

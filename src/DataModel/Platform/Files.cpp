@@ -116,6 +116,29 @@ bool haveSameBytes(std::string_view a, std::string_view b) {
            });
 }
 
+bool syncFiles(std::string_view folder, const std::vector<std::string>& paths) {
+    constexpr std::size_t kMostSyncedOneByOne = 16;
+    const auto syncPath = [](std::string_view path) {
+        const int descriptor = ::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (descriptor < 0) return false;
+        const bool synced = ::fsync(descriptor) == 0;
+        return ::close(descriptor) == 0 && synced;
+    };
+    if (paths.size() <= kMostSyncedOneByOne) return std::all_of(paths.begin(), paths.end(), syncPath);
+
+    const int descriptor = ::open(nativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    const bool synced = ::syncfs(descriptor) == 0;
+    return ::close(descriptor) == 0 && synced;
+}
+
+bool syncFolder(std::string_view folder) {
+    const int descriptor = ::open(nativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    const bool synced = ::fsync(descriptor) == 0;
+    return ::close(descriptor) == 0 && synced;
+}
+
 // Without O_NONBLOCK a pipe in the place of a file would keep the open waiting for ever.
 InputFile::InputFile(std::string_view path)
     : descriptor_(::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
@@ -194,6 +217,16 @@ bool StagedFile::commit() {
     return good_;
 }
 
-std::string StagedFile::temporaryPath() const { return std::string(target_).append(kTemporarySuffix); }
+std::string StagedFile::temporaryPathOf(std::string_view path) { return std::string(path).append(kTemporarySuffix); }
+
+bool StagedFile::commitLeftover(std::string_view path) {
+    const std::string target = nativePath(path);
+    const std::string temporary = temporaryPathOf(target);
+    struct stat status {};
+    return std::rename(temporary.c_str(), target.c_str()) == 0 ||
+           (::lstat(temporary.c_str(), &status) != 0 && errno == ENOENT);
+}
+
+void StagedFile::removeLeftover(std::string_view path) { ::unlink(temporaryPathOf(nativePath(path)).c_str()); }
 
 }  // namespace VandoralDataModel

@@ -43,6 +43,13 @@ std::optional<std::string> readFile(std::string_view path);
 /// Compares in constant memory. False if either file cannot be read.
 bool haveSameBytes(std::string_view a, std::string_view b);
 
+/// Waits until what has been written to these files, which all lie in `folder`, is on the disk. For many files one
+/// call for the whole file system is far cheaper than one for each.
+bool syncFiles(std::string_view folder, const std::vector<std::string>& paths);
+
+/// Waits until the names made, renamed and removed in `folder` are on the disk.
+bool syncFolder(std::string_view folder);
+
 /// A regular file, read from its start to its end.
 class InputFile {
 public:
@@ -76,6 +83,9 @@ public:
     /// Whether `name` is that of a staged file, such as a killed process leaves.
     static bool isTemporaryName(std::string_view name);
 
+    /// Where the next contents of the file at `path` are gathered.
+    static std::string temporaryPathOf(std::string_view path);
+
     bool write(std::string_view bytes);
     bool copyFrom(std::string_view sourcePath);
 
@@ -91,8 +101,17 @@ public:
     /// Closes if need be, and puts the new contents in place.
     [[nodiscard]] bool commit();
 
+    /// Leaves the new contents beside the file even if this is destroyed before `commit`, for `commitLeftover`.
+    void keepTemporary() { ownsTemporary_ = false; }
+
+    /// Puts in place what a `StagedFile` for `path` left beside it. True as well if nothing is left there.
+    [[nodiscard]] static bool commitLeftover(std::string_view path);
+
+    /// Removes what a `StagedFile` for `path` left beside it.
+    static void removeLeftover(std::string_view path);
+
 private:
-    std::string temporaryPath() const;
+    std::string temporaryPath() const { return temporaryPathOf(target_); }
 
     std::string target_;
     int descriptor_ = -1;

@@ -8,6 +8,7 @@
 #include <DataModel/Platform/Paths.h>
 #include <DataModel/Platform/Text.h>
 #include <DataModel/Project/ProjectFiles.h>
+#include <DataModel/Serialization/FolderUpdate.h>
 #include <DataModel/Serialization/ForwardCompatibility.h>
 
 #include <optional>
@@ -36,14 +37,13 @@ bool canBeRoot(const Json::Value& document, const std::string& rootType) {
            VandoralUniqueId::isValidText(memberText(document, "id"));
 }
 
-/// Parses the JSON files among `names` into `cache`. Only a folder without object documents is left for its
-/// "project.json".
+/// Parses the JSON files among `names` into `cache`. A folder whose object documents hold no root is left for its
+/// "project.json", if it has one: a save as one document keeps the separate documents of others.
 FolderReadResult scanFolder(std::unique_ptr<VandoralCache> cache, const std::vector<std::string>& names,
                             const std::string& rootType, std::vector<std::string>& candidates) {
     std::string projectFile;
-    bool hasObjectDocuments = false;
     for (const std::string& name : names) {
-        const bool isProjectFile = equalsIgnoringCase(name, kProjectFileName);
+        const bool isProjectFile = isProjectFileName(name);
         if (!isProjectFile && !isScannedForDocuments(name)) continue;
         const std::string path = joinPath(cache->folderPath(), name);
         if (isProjectFile) {
@@ -53,13 +53,12 @@ FolderReadResult scanFolder(std::unique_ptr<VandoralCache> cache, const std::vec
         JsonReadResult file = readJsonFile(path);
         if (file.code != MessageCode::Ok) return unparsable(file.code, path);
         if (isObjectDocument(file.value)) {
-            hasObjectDocuments = true;
             const Json::Value& document = file.value["data"][0];
             if (canBeRoot(document, rootType)) candidates.push_back(memberText(document, "id"));
         }
         cache->addParsedFile(name, std::move(file.value));
     }
-    if (!hasObjectDocuments && !projectFile.empty()) return openOneFileProject(projectFile);
+    if (candidates.empty() && !projectFile.empty()) return openOneFileProject(projectFile);
     return {.cache = std::move(cache)};
 }
 
@@ -200,7 +199,7 @@ bool isScannedForDocuments(const std::string& name) {
     // An attached file, "<id>.file.json", need not be JSON at all.
     const PathParts parts = splitPath(toLowerCase(name));
     return parts.extension == ".json" && parts.stem.find(".file") == std::string::npos &&
-           parts.fileName() != kProjectFileName;
+           parts.fileName() != kProjectFileName && name != kMappingFileName;
 }
 
 bool isObjectDocument(const Json::Value& file) {
@@ -215,6 +214,8 @@ FolderReadResult openOneFileProject(const std::string& path) {
         return failure(MessageCode::PathNotFound,
                        "Path \"" + path + R"(" does not contain path to "project.json" file.)");
     }
+    // Whatever the load finds, it must not be what a save cut short was leaving behind.
+    (void)finishInterruptedSave(folderOf(parts));
     auto cache = std::make_unique<VandoralCache>(folderOf(parts), StorageMode::OneFile);
     if (const int code = cache->readProjectFile(path); code != MessageCode::Ok) return unparsable(code, path);
     return {.cache = std::move(cache)};
@@ -226,6 +227,7 @@ FolderReadResult readProjectFolder(const std::string& folder, const std::string&
     // Even a folder of that name: it is not scanned for documents.
     if (splitPath(folder).fileName() == kProjectFileName) return openOneFileProject(folder);
     if (!isDirectory(folder)) return failure(MessageCode::PathNotDirectory, "\"" + folder + "\" is not directory.");
+    (void)finishInterruptedSave(folder);
     const std::vector<std::string> names = listFolderNames(folder);
     auto cache = std::make_unique<VandoralCache>(folder, StorageMode::SeparatedFiles);
     if (listRelationshipFiles) cache->listRelationshipFiles(names);

@@ -8,7 +8,6 @@
 #include <DataModel/Project/ProjectLoading.h>
 #include <DataModel/Project/TextDumps.h>
 #include <DataModel/Schema/Schema.h>
-#include <DataModel/Serialization/FolderUpdate.h>
 #include <DataModel/Serialization/OneJsonFileSerializer.h>
 #include <DataModel/Serialization/SeparatedJsonFilesSerializer.h>
 
@@ -33,25 +32,6 @@ std::uint32_t saveFlags(const VandoralObject& root, const std::string& folder, S
     return options.onlyChanged && mode == StorageMode::SeparatedFiles && !isProject(root) ? SaveFlags::OnlyChanged : 0;
 }
 
-/// Whether a load of the folder of `files` would take the file of that name for part of a project in separate
-/// documents: an object document, a relationships document or the file of one link.
-bool isSeparateDocument(const FolderUpdate& files, const std::string& name) {
-    if (isRelationshipsFileName(name) || LinkFileName::parse(name)) return true;
-    if (!isScannedForDocuments(name)) return false;
-    const JsonReadResult file = readJsonFile(files.pathOf(name));
-    return file.code == MessageCode::Ok && isObjectDocument(file.value);
-}
-
-/// A folder that holds both forms loads as separate documents, which a project saved as "project.json" would then not
-/// replace. Of a project, the folder keeps only the form that it was saved in.
-void removeOtherForm(FolderUpdate& files, StorageMode mode) {
-    for (const std::string& name : files.existingNames()) {
-        const bool isOtherForm =
-            mode == StorageMode::OneFile ? isSeparateDocument(files, name) : equalsIgnoringCase(name, kProjectFileName);
-        if (isOtherForm) files.removeOtherForm(name);
-    }
-}
-
 int saveTree(VandoralObject& root, const std::string& folder, VandoralMessages& messages, StorageMode mode,
              const SaveOptions& options) {
     if (folder.empty()) return root.reportMessage(messages, MessageCode::EmptyName, "Folder name cannot be empty.");
@@ -70,7 +50,7 @@ int saveTree(VandoralObject& root, const std::string& folder, VandoralMessages& 
                                 .options = options});
     // Whatever code stopped the walk, the tree was not gathered whole.
     if (code != MessageCode::Ok) return code;
-    if (isProject(root)) removeOtherForm(serializer->files(), mode);
+    if (isProject(root)) serializer->replaceOtherForm();
     return serializer->flush(root, messages);
 }
 

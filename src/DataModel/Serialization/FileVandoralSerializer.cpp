@@ -128,6 +128,7 @@ int FileVandoralSerializer::flush(const VandoralObject& root, VandoralMessages& 
     for (const std::string& name : discardedNames_) {
         if (!isSaved(splitPath(name).firstPart)) files_.removeStale(name);
     }
+    if (replacesOtherForm_) removeOtherForm(root, messages);
     if (!stageDocuments(records_) || !files_.commit()) {
         return root.reportMessage(messages, MessageCode::WritingFile,
                                   "Error during save to \"" + files_.folder() + "\" directory");

@@ -28,18 +28,24 @@ public:
     void discardFile(const std::string& path) override;
     void markWrittenOnFlush(VandoralObject& object) override { saved_.push_back(&object); }
     void onFlush(std::function<void()> action) override { flushActions_.push_back(std::move(action)); }
+    void replaceOtherForm() override { replacesOtherForm_ = true; }
     int flush(const VandoralObject& root, VandoralMessages& messages) override;
 
 protected:
     /// Stages the documents of `records`, which are in the order in which their objects were begun.
     virtual bool stageDocuments(ObjectRecords& records) = 0;
 
+    /// Has the files of the other form that belong to `root`'s project removed.
+    virtual void removeOtherForm(const VandoralObject& root, VandoralMessages& messages) = 0;
+
+    /// Whether this save writes the object with that id, or the document that another object carries for it.
+    bool isSaved(const std::string& id) const { return recordsById_.contains(id) || carriedIds_.contains(id); }
+
     Relationship& relationshipOf(const VandoralUniqueId& ownerId, std::string_view property, bool isArray);
 
 private:
     void addUnlessFiled(AttributeEntries& entries, std::string_view name, std::string_view text);
     ObjectRecord& recordOf(const VandoralUniqueId& id);
-    bool isSaved(const std::string& id) const { return recordsById_.contains(id) || carriedIds_.contains(id); }
 
     int gatherKeptData(VandoralMessages& messages);
     void gatherCarriedDocuments(ObjectRecord& record);
@@ -53,6 +59,7 @@ private:
     IdMap<ObjectRecord*> recordsById_;
     ObjectRecord* lastRecord_ = nullptr;
     bool anyKeptData_ = false;
+    bool replacesOtherForm_ = false;
     std::unordered_set<std::string> carriedIds_;
     std::map<std::string, std::vector<std::string>> previousFolderFiles_;
     std::vector<std::string> discardedNames_;

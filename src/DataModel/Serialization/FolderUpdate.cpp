@@ -1,15 +1,80 @@
 #include <DataModel/Serialization/FolderUpdate.h>
 
 #include <DataModel/Core/FileNames.h>
+#include <DataModel/Core/JsonText.h>
+#include <DataModel/Core/VandoralMessages.h>
 #include <DataModel/Platform/Paths.h>
 #include <DataModel/Platform/Text.h>
 
 #include <algorithm>
 
 namespace VandoralDataModel {
+namespace {
 
-FolderUpdate::FolderUpdate(std::string folder) : folder_(std::move(folder)), existingNames_(listFolderNames(folder_)) {
-    // What a killed save has left goes with the first one that succeeds.
+constexpr std::pair<std::vector<std::string> SaveJournal::*, const char*> kJournalLists[] = {
+    {&SaveJournal::renamed, "renamed"},
+    {&SaveJournal::removed, "removed"},
+    {&SaveJournal::discarded, "discarded"},
+};
+
+bool readNames(const Json::Value& list, std::vector<std::string>& names) {
+    if (!list.isArray()) return false;
+    for (const Json::Value& name : list) {
+        if (!name.isString() || !isPlainFileName(name.asString())) return false;
+        names.push_back(name.asString());
+    }
+    return true;
+}
+
+bool removeUnlessGone(const std::string& folder, const std::string& name) {
+    return removeFile(joinPath(folder, name)) || !pathExists(folder, name);
+}
+
+}  // namespace
+
+std::optional<SaveJournal> SaveJournal::read(const std::string& folder) {
+    if (!pathExists(folder, kFileName)) return std::nullopt;
+    const JsonReadResult file = readJsonFile(joinPath(folder, kFileName));
+    SaveJournal journal;
+    const bool isOurs = file.code == MessageCode::Ok && file.value.isObject() &&
+                        std::all_of(std::begin(kJournalLists), std::end(kJournalLists), [&](const auto& list) {
+                            return readNames(file.value[list.second], journal.*list.first);
+                        });
+    return isOurs ? journal : SaveJournal();
+}
+
+std::string SaveJournal::text() const {
+    Json::Value value(Json::objectValue);
+    for (const auto& [names, key] : kJournalLists) {
+        Json::Value& list = value[key] = Json::Value(Json::arrayValue);
+        for (const std::string& name : this->*names) list.append(name);
+    }
+    return jsonToCompactText(value);
+}
+
+bool SaveJournal::carryOut(const std::string& folder) const {
+    for (const std::string& name : renamed) {
+        if (!StagedFile::commitLeftover(joinPath(folder, name))) return false;
+    }
+    bool isDone = true;
+    for (const std::string& name : removed) {
+        if (!removeUnlessGone(folder, name)) isDone = false;
+    }
+    for (const std::string& name : discarded) removeFile(joinPath(folder, name));
+    // The journal may go only once what it lists is sure to stay done.
+    return isDone && syncFolder(folder) && removeUnlessGone(folder, kFileName);
+}
+
+bool finishInterruptedSave(const std::string& folder) {
+    const std::optional<SaveJournal> journal = SaveJournal::read(folder);
+    return !journal || journal->carryOut(folder);
+}
+
+FolderUpdate::FolderUpdate(std::string folder)
+    : folder_(std::move(folder)),
+      isPreviousSaveDone_(finishInterruptedSave(folder_)),
+      existingNames_(listFolderNames(folder_)) {
+    // What a save killed before its journal has left goes with the first one that succeeds.
     std::copy_if(existingNames_.begin(), existingNames_.end(), std::back_inserter(stale_), StagedFile::isTemporaryName);
 }
 
@@ -50,21 +115,47 @@ bool FolderUpdate::isReferenced(const std::string& name) const {
     return referenced_.contains(name) || stagedIndices_.contains(name) || equalsIgnoringCase(name, kProjectFileName);
 }
 
-bool FolderUpdate::tryToRemove(const std::string& name) const {
-    return !exists(name) || isReferenced(name) || removeFile(pathOf(name)) || !pathExists(folder_, name);
+SaveJournal FolderUpdate::plannedChanges() const {
+    SaveJournal journal;
+    journal.renamed.resize(staged_.size());
+    for (const auto& [name, index] : stagedIndices_) journal.renamed[index] = name;
+
+    std::unordered_set<std::string> listed;
+    const auto list = [&](std::vector<std::string>& names, const std::string& name, bool isKept) {
+        if (exists(name) && !isKept && listed.insert(name).second) names.push_back(name);
+    };
+    for (const std::string& name : superseded_) list(journal.removed, name, isReferenced(name));
+    // "project.json" is among these, and must go unless it is staged anew.
+    for (const std::string& name : otherForm_) list(journal.removed, name, stagedIndices_.contains(name));
+    for (const std::string& name : stale_) list(journal.discarded, name, isReferenced(name));
+    return journal;
+}
+
+bool FolderUpdate::putJournalInPlace(const SaveJournal& journal) {
+    StagedFile file(pathOf(SaveJournal::kFileName));
+    if (!file.write(journal.text()) || !file.sync() || !file.commit()) return false;
+    // From here on the new files are the project's, even if this process goes no further.
+    for (const std::unique_ptr<StagedFile>& staged : staged_) staged->keepTemporary();
+    return true;
 }
 
 bool FolderUpdate::commit() {
-    for (const std::unique_ptr<StagedFile>& file : staged_) {
-        if (!file->commit()) return false;
+    if (!isPreviousSaveDone_) return false;
+    const SaveJournal journal = plannedChanges();
+    std::vector<std::string> temporaryPaths;
+    for (std::size_t index = 0; index < staged_.size(); ++index) {
+        if (!staged_[index]->close()) return false;
+        temporaryPaths.push_back(StagedFile::temporaryPathOf(pathOf(journal.renamed[index])));
     }
-    for (const std::string& name : superseded_) {
-        if (!tryToRemove(name)) return false;
+    if (!syncFiles(folder_, temporaryPaths)) return false;
+    if (journal.renamed.size() + journal.removed.size() > 1) {
+        return putJournalInPlace(journal) && journal.carryOut(folder_);
     }
-    for (const std::string& name : stale_) tryToRemove(name);
-    return std::all_of(otherForm_.begin(), otherForm_.end(), [&](const std::string& name) {
-        return stagedIndices_.contains(name) || removeFile(pathOf(name)) || !pathExists(folder_, name);
-    });
+    // A single step is all or nothing in itself.
+    const bool isDone = staged_.empty() ? journal.removed.empty() || removeUnlessGone(folder_, journal.removed[0])
+                                        : staged_[0]->commit();
+    for (const std::string& name : journal.discarded) removeFile(pathOf(name));
+    return isDone;
 }
 
 }  // namespace VandoralDataModel

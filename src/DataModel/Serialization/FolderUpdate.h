@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -11,10 +12,36 @@
 
 namespace VandoralDataModel {
 
-/// All that one save does to its folder. No file is replaced until every new one has been written beside it, and none
-/// is deleted until they are all in place. Without a `commit` the folder stays as it was. Names are plain file names.
+/// What a save still has to do to its folder once every new file is on the disk beside the one that it replaces. Put
+/// in the folder, it is the save's point of no return: whoever opens the folder next and finds it carries it out.
+struct SaveJournal {
+    /// No reader takes a file of this name for a document, a data file or a file that a killed save left behind.
+    static constexpr const char* kFileName = "save.vandoral-journal";
+
+    std::vector<std::string> renamed;    ///< Staged beside their names; they go in place first.
+    std::vector<std::string> removed;    ///< Files that a load would take for part of the project.
+    std::vector<std::string> discarded;  ///< Files that merely take up room.
+
+    /// Nothing unless the folder holds a journal. One that is damaged, or names anything but plain file names, lists
+    /// nothing: it is none of ours.
+    static std::optional<SaveJournal> read(const std::string& folder);
+
+    std::string text() const;
+
+    /// Carries out what is listed, in order, and then removes the journal. A rename that fails stops it; so that
+    /// nothing is lost, nothing is removed then. True if no journal is left.
+    [[nodiscard]] bool carryOut(const std::string& folder) const;
+};
+
+/// Carries out the journal that a save cut short left in `folder`. True if there is none, or none is left.
+[[nodiscard]] bool finishInterruptedSave(const std::string& folder);
+
+/// All that one save does to its folder, all or nothing: every new file is written beside the one that it replaces and
+/// synced, and only then is a journal of the renames and removals put in place, which `finishInterruptedSave` completes
+/// should the process die before this does. Without a `commit` the folder stays as it was. Names are plain file names.
 class FolderUpdate {
 public:
+    /// First completes a save that was cut short.
     explicit FolderUpdate(std::string folder);
 
     const std::string& folder() const { return folder_; }
@@ -50,13 +77,15 @@ public:
     /// project that is no more. It goes last, once all else is done, and `commit` fails if it cannot be deleted.
     void removeOtherForm(const std::string& name) { otherForm_.push_back(name); }
 
-    /// After a failure every file is whole, but some may be new and others old.
+    /// After a failure either the folder is as it was, or a journal in it holds what is left to do.
     [[nodiscard]] bool commit();
 
 private:
-    bool tryToRemove(const std::string& name) const;
+    SaveJournal plannedChanges() const;
+    bool putJournalInPlace(const SaveJournal& journal);
 
     std::string folder_;
+    bool isPreviousSaveDone_;
     std::vector<std::string> existingNames_;
     std::map<std::string, bool> isTargetByFolder_;
     std::vector<std::unique_ptr<StagedFile>> staged_;

@@ -62,6 +62,10 @@ public:
     virtual void markWrittenOnFlush(VandoralObject& object) = 0;
     virtual void onFlush(std::function<void()> action) = 0;
 
+    /// Has `flush` delete the documents of the other storage form that belong to the saved project, and only those, so
+    /// that a load of the folder finds the project in the form in which it is saved now.
+    virtual void replaceOtherForm() = 0;
+
     /// Puts everything on the disk. A failure is reported for `root`, or for the object that it concerns.
     virtual int flush(const VandoralObject& root, VandoralMessages& messages) = 0;
 };

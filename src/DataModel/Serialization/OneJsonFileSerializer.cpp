@@ -1,11 +1,76 @@
 #include <DataModel/Serialization/OneJsonFileSerializer.h>
 
 #include <DataModel/Core/FileNames.h>
+#include <DataModel/Core/VandoralMessages.h>
+#include <DataModel/Core/VandoralObjectVisitor.h>
+#include <DataModel/Platform/Paths.h>
+#include <DataModel/Platform/Text.h>
 #include <DataModel/Serialization/DocumentText.h>
 
+#include <unordered_set>
 #include <utility>
 
 namespace VandoralDataModel {
+namespace {
+
+/// The ids of every object below a removed element that was read from or written to the folder as separate documents.
+class RemovedFromFolder final : public VandoralObjectVisitor {
+public:
+    explicit RemovedFromFolder(FolderUpdate& files) : files_(files) {}
+
+    void visitObject(VandoralObject& object, const VisitPath& /*path*/) override {
+        for (const RemovedObject& removed : object.removedObjects()) {
+            if (removed.element->storageMode() != StorageMode::SeparatedFiles ||
+                !files_.isTarget(removed.element->folderPath())) {
+                continue;
+            }
+            ++depth_;
+            walkObject(*removed.element, *this);
+            --depth_;
+        }
+    }
+
+    void visitUniqueObject(VandoralUniqueObject& object, const VisitPath& /*path*/) override {
+        if (depth_ > 0) ids.insert(object.id().text());
+    }
+
+    std::unordered_set<std::string> ids;
+
+private:
+    FolderUpdate& files_;
+    int depth_ = 0;
+};
+
+/// The ids that a file of separate documents is named by: an object's document, a relationships document or the file
+/// of one link. Nothing for any other file.
+std::vector<std::string> idsInDocumentName(const std::string& name) {
+    if (const std::optional<LinkFileName> link = LinkFileName::parse(name)) {
+        if (!VandoralUniqueId::isValidText(link->ownerId, false) ||
+            !VandoralUniqueId::isValidText(link->relatedId, false)) {
+            return {};
+        }
+        return {link->ownerId, link->relatedId};
+    }
+    if (isRelationshipsFileName(name)) return {splitPath(name).firstPart};
+    const PathParts parts = splitPath(name);
+    if (parts.extension != ".json" || !VandoralUniqueId::isValidText(parts.stem, false)) return {};
+    return {parts.stem};
+}
+
+/// Our own ids have the form of a UUID, and a name built from one is no user's.
+bool isUuidText(std::string_view text) {
+    constexpr std::size_t kDashes[] = {8, 13, 18, 23};
+    if (text.size() != 36) return false;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        const bool isDash = std::find(std::begin(kDashes), std::end(kDashes), index) != std::end(kDashes);
+        if (isDash != (text[index] == '-') || (!isDash && !std::isxdigit(static_cast<unsigned char>(text[index])))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 bool OneJsonFileSerializer::stageDocuments(ObjectRecords& records) {
     constexpr std::size_t kChunkSize = std::size_t{1024} * 1024;
@@ -27,6 +92,48 @@ bool OneJsonFileSerializer::stageDocuments(ObjectRecords& records) {
         drain();
     }
     return file.write(text.append(kProjectClosing)) && file.sync() && file.close();
+}
+
+void OneJsonFileSerializer::removeOtherForm(const VandoralObject& root, VandoralMessages& messages) {
+    // Only the names tell, and the ids that the project knows: no other file is read, a user's least of all.
+    std::optional<RemovedFromFolder> removed;
+    const auto isKnown = [&](const std::string& id) {
+        if (isSaved(id)) return true;
+        if (!removed) {
+            removed.emplace(files());
+            // The walk only looks.
+            walkObject(const_cast<VandoralObject&>(root), *removed);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+        }
+        return removed->ids.contains(id);
+    };
+    const auto* unique = dynamic_cast<const VandoralUniqueObject*>(&root);
+    const std::string rootId = unique != nullptr ? unique->id().text() : std::string();
+
+    std::vector<std::string> own;
+    std::vector<std::string> kept;
+    for (const std::string& name : files().existingNames()) {
+        if (name == kMappingFileName) continue;
+        const std::vector<std::string> ids = idsInDocumentName(name);
+        if (ids.empty()) continue;
+        if (std::all_of(ids.begin(), ids.end(), isKnown)) {
+            own.push_back(name);
+        } else if (ids.size() > 1 || isRelationshipsFileName(name) || isUuidText(ids.front())) {
+            kept.push_back(name);
+        }
+    }
+    // Once the root's document has gone, the folder loads from "project.json" even if the rest is still there.
+    std::stable_partition(own.begin(), own.end(), [&](const std::string& name) {
+        return name == documentFileName(rootId) || name == relationshipsFileName(rootId);
+    });
+    for (const std::string& name : own) files().removeOtherForm(name);
+
+    if (kept.empty()) return;
+    std::string names;
+    for (const std::string& name : kept) names.append(names.empty() ? "'" : ", '").append(name).append("'");
+    root.reportMessage(messages, MessageCode::ReadingFutureObject,
+                       "The folder keeps files that look like separate documents of the project, but which it never "
+                       "loaded: " +
+                           names + ". A load that finds its root among them would not show this save.");
 }
 
 }  // namespace VandoralDataModel

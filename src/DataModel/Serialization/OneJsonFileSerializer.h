@@ -19,6 +19,7 @@ public:
 
 private:
     bool stageDocuments(ObjectRecords& records) override;
+    void removeOtherForm(const VandoralObject& root, VandoralMessages& messages) override;
 };
 
 }  // namespace VandoralDataModel

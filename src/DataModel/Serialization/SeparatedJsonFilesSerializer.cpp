@@ -87,6 +87,23 @@ bool SeparatedJsonFilesSerializer::holdsDocumentOf(const VandoralUniqueObject& o
            files().exists(documentFileName(object.id().text()));
 }
 
+int SeparatedJsonFilesSerializer::beginObject(const VandoralUniqueObject& object, VandoralMessages& messages) {
+    if (isProjectFileName(documentFileName(object.id().text()))) {
+        return object.reportMessage(messages, MessageCode::InvalidId,
+                                    "Cannot save object with ID=" + object.id().text() +
+                                        " as a separate document: its file would be taken for \"" +
+                                        kProjectFileName + "\", the document of a whole project.");
+    }
+    return FileVandoralSerializer::beginObject(object, messages);
+}
+
+void SeparatedJsonFilesSerializer::removeOtherForm(const VandoralObject& root, VandoralMessages& /*messages*/) {
+    // Any other "project.json" may be another project's: it stays, and the folder loads the separate documents.
+    if (root.storageMode() == StorageMode::OneFile && files().isTarget(root.folderPath())) {
+        files().removeOtherForm(kProjectFileName);
+    }
+}
+
 void SeparatedJsonFilesSerializer::replaceRelationships(const VandoralUniqueId& ownerId, std::string_view property,
                                                         bool isArray) {
     if (files().exists(relationshipsFileName(ownerId.text()))) relationshipOf(ownerId, property, isArray);
@@ -133,7 +150,7 @@ bool SeparatedJsonFilesSerializer::stageDocuments(ObjectRecords& records) {
 bool SeparatedJsonFilesSerializer::stageDocument(const std::string& id, const std::string& text) {
     // "project" is a valid id, but its document would be taken for a whole project, and replace one.
     const std::string name = documentFileName(id);
-    return !equalsIgnoringCase(name, kProjectFileName) && files().write(name, text);
+    return !isProjectFileName(name) && files().write(name, text);
 }
 
 bool SeparatedJsonFilesSerializer::stageCarriedDocuments(const ObjectRecord& record) {

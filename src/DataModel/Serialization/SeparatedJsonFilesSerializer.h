@@ -16,11 +16,13 @@ public:
 
     bool isOneFile() const override { return false; }
     bool holdsDocumentOf(const VandoralUniqueObject& object) override;
+    int beginObject(const VandoralUniqueObject& object, VandoralMessages& messages) override;
     void replaceRelationships(const VandoralUniqueId& ownerId, std::string_view property, bool isArray) override;
     void dropRelationshipFile(const VandoralUniqueId& ownerId, const VandoralUniqueId& relatedId) override;
 
 private:
     bool stageDocuments(ObjectRecords& records) override;
+    void removeOtherForm(const VandoralObject& root, VandoralMessages& messages) override;
     bool stageDocument(const std::string& id, const std::string& text);
     bool stageCarriedDocuments(const ObjectRecord& record);
     bool stageRelationships(const std::string& ownerId, const Relationships& relationships);

@@ -140,6 +140,8 @@ int VandoralCache::objectDocument(const std::string& id, const Json::Value*& doc
 
 int VandoralCache::readDocument(const std::string& id, Json::Value& document) {
     if (!VandoralUniqueId::isValidText(id)) return MessageCode::InvalidId;
+    // That file holds a whole project, whatever object it seems to be named for.
+    if (isProjectFileName(documentFileName(id))) return MessageCode::PathNotFound;
     Json::Value file;
     if (const int code = takeFile(documentFileName(id), file); code != MessageCode::Ok) return code;
 
