@@ -121,10 +121,24 @@ void SeparatedJsonFilesSerializer::dropLinkFilesOf(const std::string& ownerId) {
 }
 
 void SeparatedJsonFilesSerializer::dropLinkFilesUnder(const std::string& ownerId, std::string_view key) {
-    for (const std::string& name : linkFilesByOwner_[ownerId]) {
-        const JsonReadResult file = readJsonFile(files().pathOf(name));
-        if (findMember(memberOf(file.value, "relationships"), key) != nullptr) droppedLinkFiles_.insert(name);
+    const auto owned = linkFilesByOwner_.find(ownerId);
+    if (owned == linkFilesByOwner_.end()) return;
+    const std::string wanted = toLowerCase(key);
+    for (const std::string& name : owned->second) {
+        const std::vector<std::string>& keys = keysOfLinkFile(name);
+        if (std::find(keys.begin(), keys.end(), wanted) != keys.end()) droppedLinkFiles_.insert(name);
     }
+}
+
+const std::vector<std::string>& SeparatedJsonFilesSerializer::keysOfLinkFile(const std::string& name) {
+    const auto [known, isNew] = linkFileKeys_.try_emplace(name);
+    if (!isNew) return known->second;
+    const JsonReadResult file = readJsonFile(files().pathOf(name));
+    const Json::Value& relationships = memberOf(file.value, "relationships");
+    for (auto entry = relationships.begin(); relationships.isObject() && entry != relationships.end(); ++entry) {
+        known->second.push_back(toLowerCase(keyAt(entry)));
+    }
+    return known->second;
 }
 
 bool SeparatedJsonFilesSerializer::stageDocuments(ObjectRecords& records) {
@@ -190,6 +204,8 @@ bool SeparatedJsonFilesSerializer::mergeRelationshipsDocument(const std::string&
         Json::Value links(Json::arrayValue);
         bool anyInOwnFile = false;
         if (!stageLinkFiles(ownerId, relationship, links, anyInOwnFile)) return false;
+        // A load that reads link files would take a single object from any of them over the one named here.
+        if (!relationship.isArray && !anyInOwnFile) dropLinkFilesUnder(ownerId, relationship.key);
         // A load that reads no link files still finds the single object that the new one replaces, as it finds the
         // elements of a sequence that a file of its own extends.
         if (!relationship.isArray && anyInOwnFile && links.empty()) continue;

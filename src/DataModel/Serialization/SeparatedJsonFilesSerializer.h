@@ -31,10 +31,14 @@ private:
     bool stageLinkFiles(const std::string& ownerId, const Relationship& relationship, Json::Value& otherLinks,
                         bool& anyInOwnFile);
     void dropLinkFilesOf(const std::string& ownerId);
+    /// Drops the per-link files of the owner that a load would read for the relationship `key`.
     void dropLinkFilesUnder(const std::string& ownerId, std::string_view key);
+    /// The keys of a per-link file of the folder, in lower case as a load takes them. Each file is read once.
+    const std::vector<std::string>& keysOfLinkFile(const std::string& name);
 
     std::unordered_map<std::string, std::vector<std::string>> linkFilesByOwner_;
     std::unordered_set<std::string> droppedLinkFiles_;
+    std::unordered_map<std::string, std::vector<std::string>> linkFileKeys_;
 };
 
 }  // namespace VandoralDataModel

@@ -584,6 +584,46 @@ TEST_F(SeparateDocuments, AReplacedSingleObjectLoadsAsStoredUntilItsLinkFileIsRe
     expectReopened(false, "3", 2.5);
 }
 
+TEST_F(SeparateDocuments, AFullSaveOutweighsTheLinkFilesOfTheSingleObjectsThatItWrites) {
+    const auto replace = [](Study& stored, const std::string& tag) {
+        stored.getGravityLoad() = withId<GravityLoad>("g" + tag);
+        stored.getMeshSettingsVariables().set(withId<MeshSettingsVariablesQUOLT>("m" + tag));
+    };
+    // A plain load reads no link files, and so knows nothing of what the last changed-only save put into them.
+    // The load that the saving project never had stays.
+    const std::vector<std::string> loadIds[] = {{"a", "b"}, {"a", "b", "c"}};
+    const auto expectReopenedAs = [&](const Study& saved) {
+        for (const bool withLinkFiles : {false, true}) {
+            SCOPED_TRACE(withLinkFiles);
+            Study stored;
+            ASSERT_TRUE(loads(stored, folder, {.listRelationshipFiles = withLinkFiles}));
+            EXPECT_TRUE(stored.getGravityLoad().isEqual(saved.getGravityLoad()));
+            EXPECT_TRUE(stored.getMeshSettingsVariables().isEqual(saved.getMeshSettingsVariables()));
+            EXPECT_EQ(idsIn(stored.getLoads()), loadIds[withLinkFiles]);
+        }
+    };
+    replace(study, "1");
+    ASSERT_TRUE(saves(study, folder, kMode));
+    replace(study, "2");
+    append<PressureLoad>(study.getLoads(), "c");
+    ASSERT_TRUE(saves(study, folder, kMode, kOnlyChanged));
+
+    Study plain;
+    ASSERT_TRUE(loads(plain, folder));
+    replace(plain, "3");
+    ASSERT_TRUE(saves(plain, folder, kMode));
+    ASSERT_EQ(plain.getMeshSettingsVariables()->id().text(), "m3");
+    expectReopenedAs(plain);
+
+    replace(plain, "4");
+    ASSERT_TRUE(saves(plain, folder, kMode, kOnlyChanged));
+    Study emptied;
+    ASSERT_TRUE(loads(emptied, folder));
+    emptied.getMeshSettingsVariables().setObject(nullptr);
+    ASSERT_TRUE(saves(emptied, folder, kMode));
+    expectReopenedAs(emptied);
+}
+
 TEST_F(SeparateDocuments, AnEmptiedContainerLoadsEmptyEvenAfterADetour) {
     append<PressureLoad>(study.getLoads(), "c");
     study.getMeshSettingsVariables().set(MeshSettingsVariablesQUOLT());
