@@ -107,12 +107,20 @@ int ExternalBase::save(const SaveRequest& request) {
         return writeLink(request);
     }
 
-    if (const int code = writeDocument(request); code != MessageCode::Ok) return code;
-    bool isSourceMissing = false;
+    // The document names the file that the folder keeps in the place of one that cannot be copied.
+    const std::optional<std::string> keptEnding = keptExtension(files, previous);
+    if (const int code = writeDocument(request, keptEnding.value_or(extension(/*withDot=*/false)));
+        code != MessageCode::Ok) {
+        return code;
+    }
+    bool isSourceMissing = keptEnding.has_value();
     if (const int code = saveDataFile(request, isSourceMissing); code != MessageCode::Ok) return code;
     // Nothing was copied. The member keeps its source, and its previous file, and stays unsaved, so that the next save
     // copies the source once it is back.
-    if (isSourceMissing) return MessageCode::Ok;
+    if (isSourceMissing) {
+        if (keptEnding) files.addReferencedFile(previous.fileName());
+        return MessageCode::Ok;
+    }
 
     // The previous file has another name if the source's extension has changed; if not, it is still referenced.
     files.addReferencedFile(dataFileName());
@@ -140,7 +148,18 @@ int ExternalBase::writeLink(const SaveRequest& request) const {
                                               {id().text(), kDocumentType}, request.messages);
 }
 
-int ExternalBase::writeDocument(const SaveRequest& request) {
+std::optional<std::string> ExternalBase::keptExtension(FolderUpdate& files, const PathParts& previous) const {
+    const std::string name = previous.fileName();
+    const std::string stem = dataFileStem(id().text());
+    const bool isOwnKeptFile = name != dataFileName() && name.starts_with(stem) && files.exists(name) &&
+                               files.isTarget(previous.folder) && lacksSource();
+    if (!isOwnKeptFile) return std::nullopt;
+    if (name.size() == stem.size()) return std::string();
+    if (name[stem.size()] != '.') return std::nullopt;
+    return name.substr(stem.size() + 1);
+}
+
+int ExternalBase::writeDocument(const SaveRequest& request, const std::string& ending) {
     IVandoralSerializer& serializer = request.serializer;
     if (serializer.files().folder().empty()) {
         return report(request.messages, MessageCode::EmptyPath, "Empty path for saving .json file");
@@ -151,9 +170,7 @@ int ExternalBase::writeDocument(const SaveRequest& request) {
     if (const int code = writeLink(request); code != MessageCode::Ok) return code;
 
     writePersistence(serializer);
-    if (const std::string ending = extension(/*withDot=*/false); !ending.empty()) {
-        serializer.addAttribute(id(), kExtensionKey, quoteJsonString(ending));
-    }
+    if (!ending.empty()) serializer.addAttribute(id(), kExtensionKey, quoteJsonString(ending));
     return serializer.writeObject(*this, kDocumentType);
 }
 
@@ -164,7 +181,7 @@ int ExternalBase::copyToDataFile(const std::string& source, const std::string& q
     const std::string shown = quote + source + quote;
     // No load would accept a name that is not plain.
     if (isPlainFileName(name)) {
-        if (!pathExists(source)) {
+        if (isSourceMissing || !pathExists(source)) {
             reportMessage(request.messages, MessageCode::ExternalFileNotFound,
                           "External file " + shown + " not found.");
             isSourceMissing = true;
@@ -197,6 +214,8 @@ bool ExternalFile::isEqual(const VandoralObject& other, bool ignoreVersion, bool
 }
 
 void ExternalFile::accept(VandoralObjectVisitor& visitor, VisitPath& path) { visitor.visitExternalFile(*this, path); }
+
+bool ExternalFile::lacksSource() const { return !pathExists(sourcePath_); }
 
 int ExternalFile::saveDataFile(const SaveRequest& request, bool& isSourceMissing) {
     const bool isInPlace = sourcePath_ == request.serializer.files().pathOf(dataFileName());

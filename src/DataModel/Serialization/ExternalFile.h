@@ -4,9 +4,13 @@
 #include <DataModel/Serialization/BinarySerializer.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace VandoralDataModel {
+
+class FolderUpdate;
+struct PathParts;
 
 /// A member that stands for a whole file. In a project folder it is a data file named after the member's id, a small
 /// document of the type "files", and a link from its owner.
@@ -46,20 +50,28 @@ protected:
     virtual bool hasContent() const = 0;
     virtual bool requiresExtension() const = 0;
 
-    /// Sees to it that the serializer's folder gets the data file, unless the file that it comes from is missing.
+    /// Whether the file that the data file would be copied from is missing.
+    virtual bool lacksSource() const { return false; }
+
+    /// Sees to it that the serializer's folder gets the data file, unless the file that it comes from is missing, or
+    /// `isSourceMissing` says so already.
     virtual int saveDataFile(const SaveRequest& request, bool& isSourceMissing) = 0;
 
     /// A load has found the data file, or a save has completed it.
     virtual void bindTo(const std::string& path) { dataFilePath_ = path; }
 
-    /// A missing source is only a warning. Messages have its path between two `quote`s.
+    /// A missing source, or one that `isSourceMissing` gives as missing already, is only a warning. Messages have its
+    /// path between two `quote`s.
     int copyToDataFile(const std::string& source, const std::string& quote, const SaveRequest& request,
                        bool& isSourceMissing) const;
 
 private:
     int bindToDocument(VandoralCache& cache, const Json::Value& document, VandoralMessages& messages);
+    /// The extension of the data file of an earlier save that the folder keeps while the new source is missing, if it
+    /// has another name than the next data file.
+    std::optional<std::string> keptExtension(FolderUpdate& files, const PathParts& previous) const;
     int writeLink(const SaveRequest& request) const;
-    int writeDocument(const SaveRequest& request);
+    int writeDocument(const SaveRequest& request, const std::string& ending);
     void saveAsEmpty(const SaveRequest& request);
 
     /// What is common to both kinds is reported without the kind's own context.
@@ -87,6 +99,7 @@ private:
     std::string messageContext() const override { return "ExternalFile"; }
     bool hasContent() const override { return !sourcePath_.empty(); }
     bool requiresExtension() const override { return false; }
+    bool lacksSource() const override;
     int saveDataFile(const SaveRequest& request, bool& isSourceMissing) override;
     void bindTo(const std::string& path) override;
 

@@ -394,6 +394,26 @@ TEST_P(ProjectWithFiles, AnAttachedFileWhoseSourceIsMissingIsCopiedOnceItIsBack)
                 testing::AllOf(testing::Contains("thumb.file.jpg"), testing::Not(testing::Contains("thumb.file.png"))));
 }
 
+TEST_P(ProjectWithFiles, AFileKeptForAMissingSourceReopensUntilTheSourceIsCopied) {
+    const std::string kept = folder.read("thumb.file.png");
+    const std::string source = sources / "later.jpg";
+    project.getThumbnail().setSourcePath(source);
+    VandoralMessages messages;
+    ASSERT_TRUE(saveProject(project, folder.path(), messages, GetParam()));
+    ASSERT_THAT(messages.warnings, ElementsAre(isMessage(1001, "External file " + source + " not found.")));
+
+    ProjectSimulation reopened = loadedFrom(folder);
+    EXPECT_EQ(readFile(reopened.getThumbnail().sourcePath()), kept);
+    EXPECT_EQ(readProject(folder)["thumb"]["attributes"], strictJson(R"({"extension": "png"})"));
+
+    sources.write("later.jpg", "drawn later");
+    reopened.getThumbnail().setSourcePath(source);
+    ASSERT_TRUE(saves(reopened, folder, GetParam()));
+    EXPECT_EQ(readFile(loadedFrom(folder).getThumbnail().sourcePath()), "drawn later");
+    EXPECT_THAT(dataFilesIn(folder), ElementsAre("component.file.vandoral", "nodes.file.vdl", "result.file.vdl",
+                                                 "runs.file.vdl", "thumb.file.jpg"));
+}
+
 TEST_P(ProjectWithFiles, ASaveInTheOtherFormTakesThePlaceOfTheFirst) {
     const StorageMode other = GetParam() == StorageMode::OneFile ? StorageMode::SeparatedFiles : StorageMode::OneFile;
     const std::map<std::string, std::string> others = {
