@@ -63,9 +63,21 @@ int ObjectContainer::findLinks(VandoralCache& cache, const PropertyDescriptor& p
 ObjectContainer::Followed ObjectContainer::follow(VandoralCache& cache, const Json::Value& entry, Link& link,
                                                   const VandoralUniqueId& ownerId, VandoralMessages& messages,
                                                   const LoadOptions& options) const {
-    std::optional<Link> read = Link::read(entry);
-    if (!read) return {reportBadSyntax(messages, ownerId, R"(. "data" array has missing "id" or "type" member)")};
+    const char* const missingMember = R"(. "data" array has missing "id" or "type" member)";
+    std::optional<Link> read = Link::read(entry, /*mayLackType=*/true);
+    if (!read) return {reportBadSyntax(messages, ownerId, missingMember)};
     link = std::move(*read);
+
+    const VandoralCache::Loan loan(cache, link.id);
+    const Json::Value* document = nullptr;
+    // Where the link gives no type, the document's own decides, as it does for every load after the first save.
+    if (Link::lacksType(entry)) {
+        if (const int code = link.fetch(cache, *this, messages, document); code != MessageCode::Ok) return {code};
+        link.type = typeMemberText(*document);
+        if (link.type.empty() && findMember(entry, "type") == nullptr) {
+            return {reportBadSyntax(messages, ownerId, missingMember)};
+        }
+    }
 
     ObjectPointer object = createObject(link.type);
     const bool isUnknownType = !object;
@@ -76,9 +88,9 @@ ObjectContainer::Followed ObjectContainer::follow(VandoralCache& cache, const Js
     }
     if (!accepts(*object)) return {reportWrongType(messages, link.type)};
 
-    const VandoralCache::Loan loan(cache, link.id);
-    const Json::Value* document = nullptr;
-    if (const int code = link.fetch(cache, *this, messages, document); code != MessageCode::Ok) return {code};
+    if (document == nullptr) {
+        if (const int code = link.fetch(cache, *this, messages, document); code != MessageCode::Ok) return {code};
+    }
     if (isUnknownType) {
         standIn(*object, cache, link.type, *document);
         const std::string outcome =

@@ -7,9 +7,10 @@
 
 namespace VandoralDataModel {
 
-std::optional<Link> Link::read(const Json::Value& entry) {
+std::optional<Link> Link::read(const Json::Value& entry, bool mayLackType) {
     const Json::Value* idMember = findMember(entry, "id");
     const Json::Value* typeMember = findMember(entry, "type");
+    if (typeMember == nullptr && mayLackType) typeMember = &Json::Value::nullSingleton();
     if (idMember == nullptr || typeMember == nullptr) return std::nullopt;
 
     std::optional<std::string> id = textOf(*idMember);
@@ -18,6 +19,8 @@ std::optional<Link> Link::read(const Json::Value& entry) {
     if (!id || !type || type->find('\0') != std::string::npos) return std::nullopt;
     return Link{std::move(*id), std::move(*type)};
 }
+
+bool Link::lacksType(const Json::Value& entry) { return memberOf(entry, "type").isNull(); }
 
 Json::Value Link::toJson() const {
     Json::Value entry;

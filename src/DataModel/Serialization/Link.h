@@ -12,8 +12,12 @@ struct Link {
     std::string id;
     std::string type;
 
-    /// Nothing unless `entry` has both members, and each has a text.
-    static std::optional<Link> read(const Json::Value& entry);
+    /// Nothing unless `entry` has both members, and each has a text. With `mayLackType`, a missing "type" is the empty
+    /// text, as a null one is.
+    static std::optional<Link> read(const Json::Value& entry, bool mayLackType = false);
+
+    /// Whether `entry` has no "type", or a null one.
+    static bool lacksType(const Json::Value& entry);
 
     Json::Value toJson() const;
 

@@ -375,6 +375,51 @@ TEST(SingleObjects, StandInForAClassOfANewerVersionAndWriteItBackAsItCame) {
     EXPECT_EQ(documents["s"]["relationships"]["meshsettingsvariables"]["data"]["type"], "FutureMesher");
 }
 
+TEST(ObjectContainers, TakeTheClassOfALinkWithoutATypeFromTheDocument) {
+    using Study = ProblemDefinitionStudySimulation;
+    for (const StorageMode mode : kBothModes) {
+        for (const std::string type : {"", R"(, "type": null)"}) {
+            SCOPED_TRACE(type);
+            const auto untyped = [&](const std::string& id) { return R"({"id": ")" + id + '"' + type + "}"; };
+            const ScratchFolder folder;
+            writeProject(folder, mode,
+                         {document("ProblemDefinitionStudySimulation", "s", "",
+                                   toOne("meshsettingsvariables", untyped("m")) + "," +
+                                       toMany("loads", untyped("f") + "," + untyped("n"))),
+                          document("MeshSettingsVariablesQUOLT", "m", R"("AbsoluteSize": 0.5)"),
+                          document("ForceLoad", "f", R"("Magnitude": 3.0)"),
+                          document("FutureLoad", "n", R"("Magnitude": 2.0, "Knob": [1])")});
+            const Json::Value future = readProject(folder)["n"];
+
+            // Each is saved in place, and the next reopened from what that wrote.
+            Study rounds[3];
+            Study& loaded = rounds[0];
+            ASSERT_TRUE(loads(loaded, folder));
+            const auto* mesher =
+                dynamic_cast<const MeshSettingsVariablesQUOLT*>(loaded.getMeshSettingsVariables().get());
+            ASSERT_NE(mesher, nullptr);
+            EXPECT_EQ(mesher->getAbsoluteSize(), 0.5);
+            ASSERT_THAT(idsIn(loaded.getLoads()), ElementsAre("f", "n"));
+            EXPECT_EQ(dynamic_cast<const ForceLoad&>(loaded.getLoads()[0]).getMagnitude(), 3.0);
+            EXPECT_STREQ(loaded.getLoads()[1].typeName(), "FutureLoad");
+
+            std::map<std::string, Json::Value> firstSaved;
+            for (std::size_t round = 0; round < 2; ++round) {
+                rounds[round].markModified();
+                ASSERT_TRUE(saves(rounds[round], folder, mode));
+                ASSERT_TRUE(loads(rounds[round + 1], folder));
+                EXPECT_TRUE(rounds[round + 1].isEqual(rounds[round]));
+                if (round == 0) firstSaved = readProject(folder);
+                EXPECT_EQ(readProject(folder), firstSaved);
+            }
+            EXPECT_EQ(firstSaved["s"]["relationships"]["meshsettingsvariables"]["data"],
+                      strictJson(linkTo("MeshSettingsVariablesQUOLT", "m")));
+            EXPECT_EQ(firstSaved["n"]["type"], "FutureLoad");
+            EXPECT_EQ(firstSaved["n"]["attributes"]["Knob"], future["attributes"]["Knob"]);
+        }
+    }
+}
+
 TEST(ObjectContainers, NameThemselvesAndTheBadLink) {
     const std::string good = linkTo("ForceLoad", "a") + ",";
     const std::string missing =
