@@ -98,6 +98,49 @@ void addLoadAndSave(const std::string& suffix, int loadCount, StorageMode mode) 
     });
 }
 
+/// The file that an export leaves beside its project, as large as that of a large design.
+void writeMappingFile(const ScratchFolder& folder) {
+    constexpr int kEntries = 300'000;
+    std::ofstream file(folder / "modelMapping.json", std::ios::binary);
+    file << "{\n\t\"data\" : \n\t[";
+    for (int i = 0; i < kEntries; ++i) {
+        file << (i == 0 ? "\n" : ",\n") << "\t\t{\n\t\t\t\"gkmId\" : " << 5000 + i
+             << ",\n\t\t\t\"refKey\" : \"Design/Component 12/Body 3/Face " << i << "\"\n\t\t}";
+    }
+    file << "\n\t]\n}";
+}
+
+/// A small project, loaded and saved in place as an export's is, with or without the mapping file beside it.
+void addBesideMappingFile(const std::string& suffix, bool withMappingFile) {
+    constexpr int kLoads = 100;
+    add("load/small-project/" + suffix, [=](benchmark::State& state) {
+        const SavedProject folder(kLoads);
+        if (withMappingFile) writeMappingFile(folder);
+        ProjectSimulation project;
+        measure(state, [&] { load(project, folder); });
+    });
+    add("save/small-project/" + suffix, [=](benchmark::State& state) {
+        const SavedProject folder(kLoads);
+        if (withMappingFile) writeMappingFile(folder);
+        ProjectSimulation project;
+        load(project, folder);
+        measure(state, [&] { save(project, folder, StorageMode::OneFile); });
+    });
+}
+
+/// A project in separate documents whose every load has changed, saved in place in either form.
+void addSaveInPlace(const std::string& name, StorageMode mode) {
+    constexpr int kLoads = 6'000;
+    add(name, [=](benchmark::State& state) {
+        const SavedProject folder(kLoads, StorageMode::SeparatedFiles);
+        ProjectSimulation project;
+        load(project, folder);
+        auto& loads = dynamic_cast<ProblemDefinitionStudySimulation&>(project.getProblemDefinitionStudies()[0]).getLoads();
+        for (std::size_t i = 0; i < loads.size(); ++i) dynamic_cast<ForceLoad&>(loads[i]).setMagnitude(1.0 + i);
+        measure(state, [&] { save(project, folder, mode); });
+    });
+}
+
 void addComparison(const std::string& size, int loadCount) {
     add("compare/" + size, [=](benchmark::State& state) {
         const SavedProject first(loadCount);
@@ -143,6 +186,10 @@ PeakMemory measurePeakMemory() {
 
 void addProjectBenchmarks() {
     addBareWork();
+    addBesideMappingFile("alone", false);
+    addBesideMappingFile("beside-mapping", true);
+    addSaveInPlace("save/separate-in-place", StorageMode::SeparatedFiles);
+    addSaveInPlace("switch/separate-to-one", StorageMode::OneFile);
     for (const auto& [size, loadCount] : {std::pair<std::string, int>{"small", kSmall}, {"large", kLarge}}) {
         addLoadAndSave("one/" + size, loadCount, StorageMode::OneFile);
         addLoadAndSave("separate/" + size, loadCount, StorageMode::SeparatedFiles);

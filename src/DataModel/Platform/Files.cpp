@@ -116,29 +116,6 @@ bool haveSameBytes(std::string_view a, std::string_view b) {
            });
 }
 
-bool syncFiles(std::string_view folder, const std::vector<std::string>& paths) {
-    constexpr std::size_t kMostSyncedOneByOne = 16;
-    const auto syncPath = [](std::string_view path) {
-        const int descriptor = ::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (descriptor < 0) return false;
-        const bool synced = ::fsync(descriptor) == 0;
-        return ::close(descriptor) == 0 && synced;
-    };
-    if (paths.size() <= kMostSyncedOneByOne) return std::all_of(paths.begin(), paths.end(), syncPath);
-
-    const int descriptor = ::open(nativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return false;
-    const bool synced = ::syncfs(descriptor) == 0;
-    return ::close(descriptor) == 0 && synced;
-}
-
-bool syncFolder(std::string_view folder) {
-    const int descriptor = ::open(nativePath(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return false;
-    const bool synced = ::fsync(descriptor) == 0;
-    return ::close(descriptor) == 0 && synced;
-}
-
 // Without O_NONBLOCK a pipe in the place of a file would keep the open waiting for ever.
 InputFile::InputFile(std::string_view path)
     : descriptor_(::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {

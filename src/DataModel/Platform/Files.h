@@ -43,13 +43,6 @@ std::optional<std::string> readFile(std::string_view path);
 /// Compares in constant memory. False if either file cannot be read.
 bool haveSameBytes(std::string_view a, std::string_view b);
 
-/// Waits until what has been written to these files, which all lie in `folder`, is on the disk. For many files one
-/// call for the whole file system is far cheaper than one for each.
-bool syncFiles(std::string_view folder, const std::vector<std::string>& paths);
-
-/// Waits until the names made, renamed and removed in `folder` are on the disk.
-bool syncFolder(std::string_view folder);
-
 /// A regular file, read from its start to its end.
 class InputFile {
 public:

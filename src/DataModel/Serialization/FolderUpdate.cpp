@@ -61,8 +61,7 @@ bool SaveJournal::carryOut(const std::string& folder) const {
         if (!removeUnlessGone(folder, name)) isDone = false;
     }
     for (const std::string& name : discarded) removeFile(joinPath(folder, name));
-    // The journal may go only once what it lists is sure to stay done.
-    return isDone && syncFolder(folder) && removeUnlessGone(folder, kFileName);
+    return isDone && removeUnlessGone(folder, kFileName);
 }
 
 bool finishInterruptedSave(const std::string& folder) {
@@ -133,7 +132,7 @@ SaveJournal FolderUpdate::plannedChanges() const {
 
 bool FolderUpdate::putJournalInPlace(const SaveJournal& journal) {
     StagedFile file(pathOf(SaveJournal::kFileName));
-    if (!file.write(journal.text()) || !file.sync() || !file.commit()) return false;
+    if (!file.write(journal.text()) || !file.commit()) return false;
     // From here on the new files are the project's, even if this process goes no further.
     for (const std::unique_ptr<StagedFile>& staged : staged_) staged->keepTemporary();
     return true;
@@ -141,13 +140,10 @@ bool FolderUpdate::putJournalInPlace(const SaveJournal& journal) {
 
 bool FolderUpdate::commit() {
     if (!isPreviousSaveDone_) return false;
-    const SaveJournal journal = plannedChanges();
-    std::vector<std::string> temporaryPaths;
-    for (std::size_t index = 0; index < staged_.size(); ++index) {
-        if (!staged_[index]->close()) return false;
-        temporaryPaths.push_back(StagedFile::temporaryPathOf(pathOf(journal.renamed[index])));
+    for (const std::unique_ptr<StagedFile>& file : staged_) {
+        if (!file->close()) return false;
     }
-    if (!syncFiles(folder_, temporaryPaths)) return false;
+    const SaveJournal journal = plannedChanges();
     if (journal.renamed.size() + journal.removed.size() > 1) {
         return putJournalInPlace(journal) && journal.carryOut(folder_);
     }

@@ -36,9 +36,10 @@ struct SaveJournal {
 /// Carries out the journal that a save cut short left in `folder`. True if there is none, or none is left.
 [[nodiscard]] bool finishInterruptedSave(const std::string& folder);
 
-/// All that one save does to its folder, all or nothing: every new file is written beside the one that it replaces and
-/// synced, and only then is a journal of the renames and removals put in place, which `finishInterruptedSave` completes
-/// should the process die before this does. Without a `commit` the folder stays as it was. Names are plain file names.
+/// All that one save does to its folder, all or nothing: every new file is written whole beside the one that it
+/// replaces, and only then is a journal of the renames and removals put in place, which `finishInterruptedSave`
+/// completes should the process die before this does. Without a `commit` the folder stays as it was. Names are plain
+/// file names.
 class FolderUpdate {
 public:
     /// First completes a save that was cut short.
