@@ -191,6 +191,12 @@ int VandoralObject::reportMessage(VandoralMessages& messages, int code, std::str
     return reportObjectMessage(*this, messages, code, std::move(text), messageContext());
 }
 
+int VandoralObject::reportReadingMessage(VandoralMessages& messages, int code, std::string text,
+                                         std::string_view documentId) const {
+    return VandoralDataModel::reportReadingMessage(*this, messages, code, std::move(text), messageContext(),
+                                                   documentId);
+}
+
 bool compareProperties(const VandoralObject& object, const ClassDescriptor& descriptor, const VandoralObject& other,
                        bool ignoreVersion) {
     const auto differs = [&](const PropertyDescriptor& property) {
@@ -219,6 +225,17 @@ int reportObjectMessage(const VandoralObject& object, VandoralMessages& messages
     if (unique == nullptr) return messages.add(code, std::move(text), {}, std::move(context));
     if (context.empty()) context = object.typeName();
     return messages.add(code, std::move(text), unique->id().text(), std::move(context));
+}
+
+int reportReadingMessage(const VandoralObject& object, VandoralMessages& messages, int code, std::string text,
+                         std::string context, std::string_view documentId) {
+    if (dynamic_cast<const VandoralUniqueObject*>(&object) == nullptr) {
+        return reportObjectMessage(object, messages, code, std::move(text), std::move(context));
+    }
+    // Until then the object holds an id of its own making, which names nothing in the folder.
+    if (context.empty()) context = object.typeName();
+    std::string id(VandoralUniqueId::isValidText(documentId) ? documentId : std::string_view());
+    return messages.add(code, std::move(text), std::move(id), std::move(context));
 }
 
 }  // namespace VandoralDataModel

@@ -160,6 +160,10 @@ public:
     /// Adds a message about this object and gives back `code`.
     int reportMessage(VandoralMessages& messages, int code, std::string text) const;
 
+    /// The same while this object is still to take its id from a document: the message names the id that the document
+    /// gives, `documentId`, if that is one, and otherwise none.
+    int reportReadingMessage(VandoralMessages& messages, int code, std::string text, std::string_view documentId) const;
+
 protected:
     VandoralObject() = default;
     VandoralObject(const VandoralObject&) = default;
@@ -206,5 +210,9 @@ VandoralObject& objectMember(VandoralObject& owner, const PropertyDescriptor& pr
 /// Adds a message with the id of `object`, if it has one, and gives back `code`.
 int reportObjectMessage(const VandoralObject& object, VandoralMessages& messages, int code, std::string text,
                         std::string context);
+
+/// As `VandoralObject::reportReadingMessage`, with the context of `reportObjectMessage`.
+int reportReadingMessage(const VandoralObject& object, VandoralMessages& messages, int code, std::string text,
+                         std::string context, std::string_view documentId);
 
 }  // namespace VandoralDataModel

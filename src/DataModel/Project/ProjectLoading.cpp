@@ -62,34 +62,41 @@ FolderReadResult scanFolder(std::unique_ptr<VandoralCache> cache, const std::vec
     return {.cache = std::move(cache)};
 }
 
-int reportBadVersion(const VandoralObject& root, VandoralMessages& messages) {
-    return root.reportMessage(messages, MessageCode::BadVersionFormat,
-                              "Incorrect version format. Should be major.minor.patch (e.g. 9.1.0)");
+/// The root has not read its document yet, so a message names the id that the document gives.
+int reportOnRoot(const VandoralObject& root, const Json::Value& document, VandoralMessages& messages, int code,
+                 std::string text) {
+    return root.reportReadingMessage(messages, code, std::move(text), memberText(document, "id"));
 }
 
-int reportCorruptVersion(const VandoralObject& root, VandoralMessages& messages) {
-    return root.reportMessage(messages, MessageCode::ReadingJson,
-                              "Corrupted Version member in Json file. Not proper file format.");
+int reportBadVersion(const VandoralObject& root, const Json::Value& document, VandoralMessages& messages) {
+    return reportOnRoot(root, document, messages, MessageCode::BadVersionFormat,
+                        "Incorrect version format. Should be major.minor.patch (e.g. 9.1.0)");
 }
 
-int checkVersion(const VandoralObject& root, const Json::Value& member, VandoralMessages& messages) {
+int reportCorruptVersion(const VandoralObject& root, const Json::Value& document, VandoralMessages& messages) {
+    return reportOnRoot(root, document, messages, MessageCode::ReadingJson,
+                        "Corrupted Version member in Json file. Not proper file format.");
+}
+
+int checkVersion(const VandoralObject& root, const Json::Value& document, const Json::Value& member,
+                 VandoralMessages& messages) {
     const std::optional<std::string> text = textOf(member);
-    if (!text) return reportCorruptVersion(root, messages);
+    if (!text) return reportCorruptVersion(root, document, messages);
     Version stored;
     if (!parseVersion(stored, *text) || stored.major < 0 || stored.minor < 0 || stored.patch < 0) {
-        return reportBadVersion(root, messages);
+        return reportBadVersion(root, document, messages);
     }
 
     const Version library = libraryVersion();
     if (stored.major > library.major) {
-        return root.reportMessage(messages, MessageCode::HigherVersion,
-                                  "Unable to load project saved with higher Major version (" + *text +
-                                      ") then current VandoralDataModel library version (" + library.text + ").");
+        return reportOnRoot(root, document, messages, MessageCode::HigherVersion,
+                            "Unable to load project saved with higher Major version (" + *text +
+                                ") then current VandoralDataModel library version (" + library.text + ").");
     }
     if (stored.major == library.major && stored.minor > library.minor) {
-        root.reportMessage(messages, MessageCode::HigherMinorVersion,
-                           "Project with higher Minor version (" + *text +
-                               ") than current VandoralDataModel library version loaded (" + library.text + ").");
+        reportOnRoot(root, document, messages, MessageCode::HigherMinorVersion,
+                     "Project with higher Minor version (" + *text +
+                         ") than current VandoralDataModel library version loaded (" + library.text + ").");
     }
     return MessageCode::Ok;
 }
@@ -110,12 +117,15 @@ public:
         if (code != MessageCode::Ok) return code;
 
         const char* text = messages_.warnings.empty() ? "Load successful" : "Load successful with warnings";
-        report(MessageCode::OperationSuccessful, withPathSuffix(text, path_));
+        root_.reportMessage(messages_, MessageCode::OperationSuccessful, withPathSuffix(text, path_));
         return messages_.warnings.empty() ? MessageCode::Ok : messages_.warnings.front().code;
     }
 
 private:
-    int report(int code, std::string text) { return root_.reportMessage(messages_, code, std::move(text)); }
+    /// Until the root has read its document, a message names the id of that document once it is known.
+    int report(int code, std::string text) {
+        return root_.reportReadingMessage(messages_, code, std::move(text), rootId_);
+    }
 
     int openPath(VandoralUniqueId id) {
         std::string folder = path_;
@@ -170,6 +180,7 @@ private:
     }
 
     int readRoot(const std::string& id) {
+        rootId_ = id;
         const Json::Value* document = nullptr;
         if (const int code = cache_->objectDocument(id, document); code != MessageCode::Ok) {
             return report(code, "Cannot get json file for object id: " + id);
@@ -191,6 +202,7 @@ private:
     const std::string rootType_;
     std::unique_ptr<VandoralCache> cache_;
     std::vector<std::string> candidates_;  // The ids of the documents that may be the root's.
+    std::string rootId_;                   // That of the one taken, once there is one.
 };
 
 }  // namespace
@@ -240,10 +252,12 @@ FolderReadResult readProjectFolder(const std::string& folder, const std::string&
 int checkProjectVersion(const VandoralObject& root, const Json::Value& document, VandoralMessages& messages) {
     bool needsVersion = false;
     for (const Json::Value* level = &document; level != nullptr; level = findMember(*level, "attributes")) {
-        if (!isObjectOrNull(*level)) return reportCorruptVersion(root, messages);
-        if (const Json::Value* version = findMember(*level, "Version")) return checkVersion(root, *version, messages);
+        if (!isObjectOrNull(*level)) return reportCorruptVersion(root, document, messages);
+        if (const Json::Value* version = findMember(*level, "Version")) {
+            return checkVersion(root, document, *version, messages);
+        }
         if (findMember(*level, "data") != nullptr) {
-            return needsVersion ? reportBadVersion(root, messages) : MessageCode::Ok;
+            return needsVersion ? reportBadVersion(root, document, messages) : MessageCode::Ok;
         }
         if (typeMemberText(*level) == "Project") needsVersion = true;
     }
@@ -260,11 +274,11 @@ bool loadProjectFromPath(VandoralObject& root, const std::string& path, Vandoral
     messages.clear();
     const std::string source = toBackslashes(path);
     if (source.empty()) {
-        root.reportMessage(messages, MessageCode::EmptyPath, "Empty path.");
+        root.reportReadingMessage(messages, MessageCode::EmptyPath, "Empty path.", {});
         return false;
     }
     if (!pathExists(source)) {
-        root.reportMessage(messages, MessageCode::PathNotFound, "Path \"" + source + "\" not found.");
+        root.reportReadingMessage(messages, MessageCode::PathNotFound, "Path \"" + source + "\" not found.", {});
         return false;
     }
     return loadProject(root, source, VandoralUniqueId::Undefined(), messages, options) >= MessageCode::Ok;

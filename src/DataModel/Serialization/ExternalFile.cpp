@@ -44,13 +44,15 @@ int ExternalBase::loadFile(VandoralCache& cache, const VandoralUniqueId& ownerId
     const std::optional<Link> link = Link::read(first);
     if (!link) return MessageCode::JsonSyntax;
     if (!VandoralUniqueId::isValidText(link->id)) {
-        report(messages, MessageCode::InvalidId, invalidIdText(link->id));
+        VandoralDataModel::reportReadingMessage(*this, messages, MessageCode::InvalidId, invalidIdText(link->id), {},
+                                                link->id);
         return isPlainFileName(link->id) ? MessageCode::Ok : MessageCode::InvalidId;
     }
     const Json::Value* document = nullptr;
     if (const int code = cache.objectDocument(link->id, document); code != MessageCode::Ok) {
-        report(messages, code,
-               "Cannot load object: \"" + joinPath(cache.folderPath(), documentFileName(link->id)) + "\"");
+        VandoralDataModel::reportReadingMessage(
+            *this, messages, code,
+            "Cannot load object: \"" + joinPath(cache.folderPath(), documentFileName(link->id)) + "\"", {}, link->id);
         return MessageCode::Ok;
     }
     if (const int code = checkDocumentKinds(*this, *document, messages); code != MessageCode::Ok) return code;
@@ -65,11 +67,14 @@ int ExternalBase::bindToDocument(VandoralCache& cache, const Json::Value& docume
     // The document's own id names the file, even when it is no valid id; the member then keeps its id.
     const std::string idText = memberText(document, "id");
     std::string name = dataFileStem(idText);
-    if (!isPlainFileName(name)) return report(messages, MessageCode::InvalidId, invalidIdText(idText));
+    const auto reportOnDocument = [&](int code, std::string text) {
+        return VandoralDataModel::reportReadingMessage(*this, messages, code, std::move(text), {}, idText);
+    };
+    if (!isPlainFileName(name)) return reportOnDocument(MessageCode::InvalidId, invalidIdText(idText));
     if (ending.isString()) {
         const std::string text = ending.asString();
         if (!text.empty() && !isPlainFileName(text)) {
-            return report(messages, MessageCode::PathNotFile, idText + ": Invalid file extension \"" + text + "\"");
+            return reportOnDocument(MessageCode::PathNotFile, idText + ": Invalid file extension \"" + text + "\"");
         }
         name += "." + text;
     }
@@ -77,7 +82,7 @@ int ExternalBase::bindToDocument(VandoralCache& cache, const Json::Value& docume
     // An undefined id would keep the member from being saved again.
     if (VandoralUniqueId::isValidText(idText, /*allowUndefined=*/false)) editId().setText(idText);
     const std::string path = joinPath(cache.folderPath(), name);
-    if (!pathExists(path)) report(messages, MessageCode::ExternalFileNotFound, id().text() + ": Cannot find " + path);
+    if (!pathExists(path)) reportOnDocument(MessageCode::ExternalFileNotFound, id().text() + ": Cannot find " + path);
     setLoadState(/*partial=*/false);
     setLocation(cache.location());
     bindTo(path);

@@ -63,7 +63,7 @@ int forwardMembersCheck(VandoralObject& object, VandoralCache& cache, const std:
                         VandoralMessages& messages) {
     const Json::Value* document = nullptr;
     if (const int code = cache.objectDocument(id, document); code != MessageCode::Ok) {
-        return reportObjectMessage(object, messages, code, "Cannot load " + documentFileName(id), {});
+        return reportReadingMessage(object, messages, code, "Cannot load " + documentFileName(id), {}, id);
     }
     const Json::Value* attributes = findMember(*document, "attributes");
     if (attributes == nullptr) return MessageCode::Ok;
@@ -82,11 +82,12 @@ int forwardMembersCheck(VandoralObject& object, VandoralCache& cache, const std:
     if (names.empty()) return MessageCode::Ok;
 
     keep(object, cache, object.typeNameOverride(), *document, std::move(unknownRelationships));
-    reportObjectMessage(object, messages, MessageCode::FutureObjectLoaded,
-                        "Type '" + typeMemberText(*document) + "' contains (" + joinNames(names) +
-                            ") properties that are " + unknownForThisVersion() +
-                            ". Object has been loaded but unknown data will be not accessible. Object id: '" + id + "'",
-                        {});
+    reportReadingMessage(object, messages, MessageCode::FutureObjectLoaded,
+                         "Type '" + typeMemberText(*document) + "' contains (" + joinNames(names) +
+                             ") properties that are " + unknownForThisVersion() +
+                             ". Object has been loaded but unknown data will be not accessible. Object id: '" + id +
+                             "'",
+                         {}, id);
     return MessageCode::Ok;
 }
 

@@ -32,11 +32,11 @@ Json::Value Link::toJson() const {
 int Link::fetch(VandoralCache& cache, const VandoralObject& reporter, VandoralMessages& messages,
                 const Json::Value*& document) const {
     if (!VandoralUniqueId::isValidText(id)) {
-        return reporter.reportMessage(messages, MessageCode::InvalidId, invalidIdText(id));
+        return reporter.reportReadingMessage(messages, MessageCode::InvalidId, invalidIdText(id), id);
     }
     const int code = cache.objectDocument(id, document);
     if (code == MessageCode::Ok) return code;
-    return reporter.reportMessage(messages, code, "Cannot get object: \"" + documentFileName(id) + "\"");
+    return reporter.reportReadingMessage(messages, code, "Cannot get object: \"" + documentFileName(id) + "\"", id);
 }
 
 }  // namespace VandoralDataModel

@@ -21,7 +21,8 @@ struct Link {
 
     Json::Value toJson() const;
 
-    /// Points `document` at that of the linked object. A failure is reported through `reporter`.
+    /// Points `document` at that of the linked object. A failure is reported through `reporter`, which is to read that
+    /// document, under the id of the link.
     int fetch(VandoralCache& cache, const VandoralObject& reporter, VandoralMessages& messages,
               const Json::Value*& document) const;
 };

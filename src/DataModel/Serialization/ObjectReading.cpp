@@ -43,12 +43,12 @@ int VandoralObject::readJson(VandoralCache& cache, const Json::Value& document, 
     const std::string id = memberText(document, "id");
     const VandoralCache::Reading reading(cache, id, document);
     if (!reading.isAllowed()) {
-        return reportMessage(messages, MessageCode::ReadingObject,
-                             "Relationships form a cycle or are nested too deeply at object: " + id);
+        return reportReadingMessage(messages, MessageCode::ReadingObject,
+                                    "Relationships form a cycle or are nested too deeply at object: " + id, id);
     }
     if (typeNameOverride().empty() && VandoralUniqueId::isValidText(id)) {
         if (const int code = forwardMembersCheck(*this, cache, id, messages); code != MessageCode::Ok) {
-            return reportMessage(messages, code, "Forward members check failed for " + documentFileName(id));
+            return reportReadingMessage(messages, code, "Forward members check failed for " + documentFileName(id), id);
         }
     }
     const int code = readProperties(*this, cache, document, messages, options);

@@ -102,9 +102,11 @@ private:
             const int code = isIdProperty(property) ? readId(property)
                                                     : std::visit([&](auto* member) { return read(property, *member); },
                                                                  property.member(object_));
-            if (code != MessageCode::Ok) {
-                return object_.reportMessage(messages_, code, ownerId_.text() + ": " + property.name);
-            }
+            if (code == MessageCode::Ok) continue;
+            std::string text = ownerId_.text() + ": " + property.name;
+            // An id that the object could not take is none that the message can give.
+            if (isIdProperty(property)) return object_.reportReadingMessage(messages_, code, std::move(text), {});
+            return object_.reportMessage(messages_, code, std::move(text));
         }
         return MessageCode::Ok;
     }
@@ -203,9 +205,10 @@ int readProperties(VandoralObject& object, VandoralCache& cache, const Json::Val
 
 int checkDocumentKinds(const VandoralObject& object, const Json::Value& document, VandoralMessages& messages) {
     if (!isObjectOrNull(document)) {
-        return reportObjectMessage(object, messages, MessageCode::JsonSyntax,
-                                   std::string("The document of a ") + object.typeName() + " is not a JSON object.",
-                                   {});
+        // Nor has it an id, then.
+        return reportReadingMessage(object, messages, MessageCode::JsonSyntax,
+                                    std::string("The document of a ") + object.typeName() + " is not a JSON object.",
+                                    {}, {});
     }
     for (const char* key : {"id", "type"}) {
         const Json::Value& member = memberOf(document, key);
@@ -219,7 +222,8 @@ int checkDocumentKinds(const VandoralObject& object, const Json::Value& document
 
 int reportWrongKind(const VandoralObject& object, const Json::Value& document, const char* key,
                     VandoralMessages& messages) {
-    return reportObjectMessage(object, messages, MessageCode::JsonSyntax, memberText(document, "id") + ": " + key, {});
+    const std::string id = memberText(document, "id");
+    return reportReadingMessage(object, messages, MessageCode::JsonSyntax, id + ": " + key, {}, id);
 }
 
 }  // namespace VandoralDataModel

@@ -145,6 +145,45 @@ TEST(Loading, RefusesOnlyAHigherMajorOrAMalformedVersion) {
     }
 }
 
+TEST(Loading, NamesInAMessageTheIdThatTheFileGivesItsObjectOrNone) {
+    const auto study = [](const std::string& loadAttributes) {
+        return std::vector{
+            document("ProjectSimulation", "p", R"("Version": "14.0.0")",
+                     toMany("problemdefinitionstudies", linkTo("ProblemDefinitionStudySimulation", "s"))),
+            document("ProblemDefinitionStudySimulation", "s", "", toMany("loads", linkTo("ForceLoad", "f"))),
+            document("ForceLoad", "f", loadAttributes)};
+    };
+    const auto objectIdIs = [](const std::string& id) { return testing::Field(&VandoralMessage::objectId, id); };
+    const std::tuple<std::vector<Json::Value>, int, const char*> cases[] = {
+        {study(R"("Foo": 1)"), 3, "f"},
+        {study(R"("Magnitude": "1")"), -9974, "f"},
+        {study(R"("Type": "Holographic")"), 3, "f"},
+        {study(R"("ExternalData": 5)"), -9995, "f"},
+        {{document("ProjectSimulation", "p", R"("Version": "1.-2.3")")}, -9991, "p"},
+        {{document("ProjectSimulation", "p", R"("Version": "15.0.0")")}, -9992, "p"},
+        {{document("ProjectSimulation", "p", R"("Version": [])")}, -9996, "p"},
+        {{document("ProjectSimulation", "p", R"("Foo": 1)")}, 3, "p"},
+        {{document("Project", "p")}, -9972, ""},
+        {{document("ProjectSimulation", "p"), document("ProjectSimulation", "q")}, -9977, ""},
+    };
+    for (const StorageMode mode : kBothModes) {
+        for (const auto& [documents, code, id] : cases) {
+            const ScratchFolder folder;
+            writeProject(folder, mode, documents);
+            ProjectSimulation project;
+            VandoralMessages messages;
+            loadProjectFromPath(project, folder.path(), messages);
+            const std::vector<VandoralMessage> all = messages.select(true, true, true);
+            EXPECT_THAT(all, Contains(testing::AllOf(isMessage(code), objectIdIs(id)))) << code;
+            // Every other message too names an id of the files, if any.
+            EXPECT_THAT(
+                all, testing::Each(testing::Field(&VandoralMessage::objectId, testing::AnyOf("", "p", "q", "s", "f"))));
+        }
+    }
+    EXPECT_THAT(loadErrors(ProjectSimulation(), ""), ElementsAre(objectIdIs("")));
+    EXPECT_THAT(loadErrors(ProjectSimulation(), "/nowhere"), ElementsAre(objectIdIs("")));
+}
+
 TEST(Loading, NamesTheObjectAndThePropertyThatCannotBeRead) {
     const std::tuple<const char*, const char*, const char*, int> cases[] = {
         {"MeshField", "DataLocation", "3.5", -9975},
