@@ -23,6 +23,9 @@ constexpr std::string_view kTemporarySuffix = ".vandoral-tmp";
 constexpr std::uint64_t kBlockSize = std::uint64_t{128} * 1024;
 constexpr mode_t kNewFileMode = 0666;
 
+/// The reason for the failure of the call just made. A few failures give none.
+std::error_code lastError() { return {errno != 0 ? errno : EIO, std::generic_category()}; }
+
 /// Calls `transfer(done)`, a read or a write, until `count` bytes have passed.
 template <class Transfer>
 bool transferAll(std::size_t count, Transfer transfer) {
@@ -79,13 +82,19 @@ std::vector<std::string> listFolderFiles(std::string_view folder) {
     return paths;
 }
 
-bool createFolder(std::string_view path) {
+FileResult createFolder(std::string_view path) {
     boost::system::error_code error;
     fs::create_directories(nativePath(stripTrailingSeparators(path)), error);
-    return isDirectory(path);
+    if (isDirectory(path)) return {};
+    // Without a reason, something other than a folder is in the way.
+    return {std::string(path), error ? std::error_code(error.value(), std::generic_category())
+                                     : std::make_error_code(std::errc::not_a_directory)};
 }
 
-bool removeFile(std::string_view path) { return ::unlink(nativePath(path).c_str()) == 0; }
+FileResult removeFile(std::string_view path) {
+    if (::unlink(nativePath(path).c_str()) == 0) return {};
+    return {std::string(path), lastError()};
+}
 
 std::optional<std::string> readFile(std::string_view path) {
     InputFile file(path);
@@ -138,10 +147,13 @@ bool InputFile::read(void* buffer, std::size_t count) {
            });
 }
 
-StagedFile::StagedFile(std::string_view path) : target_(nativePath(path)) {
+StagedFile::StagedFile(std::string_view path) : path_(path), target_(nativePath(path)) {
     struct stat old {};
     const bool replaces = ::stat(target_.c_str(), &old) == 0;
-    if (target_.empty() || (replaces && S_ISDIR(old.st_mode))) return;
+    if (target_.empty() || (replaces && S_ISDIR(old.st_mode))) {
+        failure_ = {path_, std::make_error_code(replaces ? std::errc::is_a_directory : std::errc::invalid_argument)};
+        return;
+    }
 
     // Always a file of our own making: a link that lies there is removed, not followed.
     const std::string temporary = temporaryPath();
@@ -151,6 +163,7 @@ StagedFile::StagedFile(std::string_view path) : target_(nativePath(path)) {
     descriptor_ = create();
     if (descriptor_ < 0 && errno == EEXIST && ::unlink(temporary.c_str()) == 0) descriptor_ = create();
     good_ = ownsTemporary_ = descriptor_ >= 0;
+    if (!good_) fail(path_);
 
     // Not every file system has access rights, so a refusal is no failure.
     if (good_ && replaces) ::fchmod(descriptor_, old.st_mode & ACCESSPERMS);
@@ -164,32 +177,30 @@ StagedFile::~StagedFile() {
 bool StagedFile::isTemporaryName(std::string_view name) { return name.ends_with(kTemporarySuffix); }
 
 bool StagedFile::write(std::string_view bytes) {
-    good_ = good_ && transferAll(bytes.size(), [&](std::size_t done) {
-                return ::write(descriptor_, bytes.data() + done, bytes.size() - done);
-            });
-    return good_;
+    const bool written = good_ && transferAll(bytes.size(), [&](std::size_t done) {
+                             return ::write(descriptor_, bytes.data() + done, bytes.size() - done);
+                         });
+    return written || fail(path_);
 }
 
 bool StagedFile::copyFrom(std::string_view sourcePath) {
     InputFile source(sourcePath);
-    good_ = good_ && forEachBlock(source, [&](const std::string& block) { return write(block); });
-    return good_;
+    const bool copied = good_ && forEachBlock(source, [&](const std::string& block) { return write(block); });
+    // A failed write has given its reason already.
+    return copied || fail(sourcePath);
 }
 
 void StagedFile::startSync() const { ::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE); }
 
-bool StagedFile::sync() {
-    good_ = good_ && ::fsync(descriptor_) == 0;
-    return good_;
-}
+bool StagedFile::sync() { return (good_ && ::fsync(descriptor_) == 0) || fail(path_); }
 
 bool StagedFile::close() {
-    if (descriptor_ >= 0 && ::close(std::exchange(descriptor_, -1)) != 0) good_ = false;
+    if (descriptor_ >= 0 && ::close(std::exchange(descriptor_, -1)) != 0) fail(path_);
     return good_;
 }
 
 bool StagedFile::commit() {
-    good_ = close() && std::rename(temporaryPath().c_str(), target_.c_str()) == 0;
+    if (close() && std::rename(temporaryPath().c_str(), target_.c_str()) != 0) fail(path_);
     if (good_) ownsTemporary_ = false;
     return good_;
 }
@@ -204,6 +215,11 @@ bool StagedFile::commitLeftover(std::string_view path) {
            (::lstat(temporary.c_str(), &status) != 0 && errno == ENOENT);
 }
 
-void StagedFile::removeLeftover(std::string_view path) { ::unlink(temporaryPathOf(nativePath(path)).c_str()); }
+
+bool StagedFile::fail(std::string_view path) {
+    if (!failure_.error) failure_ = {std::string(path), lastError()};
+    good_ = false;
+    return false;
+}
 
 }  // namespace VandoralDataModel

@@ -4,11 +4,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 // Everything here takes the path texts of Paths.h, throws nothing of its own and reports no message.
 
 namespace VandoralDataModel {
+
+/// True for a success. A failure holds the reason that the system gave, and the path that it concerns as it was given.
+struct FileResult {
+    std::string path;
+    std::error_code error;
+
+    explicit operator bool() const { return !error; }
+};
 
 /// Whether `folder`, joined with `name` if that is not empty, exists. A file followed by a separator does not.
 bool pathExists(std::string_view folder, std::string_view name = {});
@@ -24,11 +33,11 @@ std::vector<std::string> listFolderNames(std::string_view folder);
 /// The same entries, each joined to `folder`.
 std::vector<std::string> listFolderFiles(std::string_view folder);
 
-/// Creates the missing parents too. True if `path` is a folder afterwards.
-[[nodiscard]] bool createFolder(std::string_view path);
+/// Creates the missing parents too. A success if `path` is a folder afterwards.
+[[nodiscard]] FileResult createFolder(std::string_view path);
 
-/// False if there was no file to remove. Never removes a folder.
-bool removeFile(std::string_view path);
+/// A failure if there was no file to remove. Never removes a folder.
+FileResult removeFile(std::string_view path);
 
 /// The bytes of a regular file, or nothing if they cannot all be read.
 std::optional<std::string> readFile(std::string_view path);
@@ -100,16 +109,21 @@ public:
     /// Puts in place what a `StagedFile` for `path` left beside it. True as well if nothing is left there.
     [[nodiscard]] static bool commitLeftover(std::string_view path);
 
-    /// Removes what a `StagedFile` for `path` left beside it.
-    static void removeLeftover(std::string_view path);
+    /// Why the first step that failed did, of the file that is staged or, for `copyFrom`, of the source.
+    const FileResult& failure() const { return failure_; }
 
 private:
     std::string temporaryPath() const { return temporaryPathOf(target_); }
 
+    /// Ends the writing with the reason that the system gave for the last call on `path`, unless it has ended before.
+    bool fail(std::string_view path);
+
+    std::string path_;
     std::string target_;
     int descriptor_ = -1;
     bool good_ = false;
     bool ownsTemporary_ = false;
+    FileResult failure_;
 };
 
 }  // namespace VandoralDataModel

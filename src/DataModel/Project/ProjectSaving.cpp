@@ -32,11 +32,20 @@ std::uint32_t saveFlags(const VandoralObject& root, const std::string& folder, S
     return options.onlyChanged && mode == StorageMode::SeparatedFiles && !isProject(root) ? SaveFlags::OnlyChanged : 0;
 }
 
+/// Follows the message of a failure with the reason that the system gave for it, if it gave one.
+int reportRefusal(const VandoralObject& root, VandoralMessages& messages, int code, const FileResult& refusal) {
+    if (code != MessageCode::Ok && refusal.error) {
+        root.reportMessage(messages, code, refusal.path + ": " + refusal.error.message());
+    }
+    return code;
+}
+
 int saveTree(VandoralObject& root, const std::string& folder, VandoralMessages& messages, StorageMode mode,
              const SaveOptions& options) {
     if (folder.empty()) return root.reportMessage(messages, MessageCode::EmptyName, "Folder name cannot be empty.");
-    if (!createFolder(folder)) {
-        return root.reportMessage(messages, MessageCode::CannotCreateDir, "Cannot create directory " + folder);
+    if (const FileResult created = createFolder(folder); !created) {
+        root.reportMessage(messages, MessageCode::CannotCreateDir, "Cannot create directory " + folder);
+        return reportRefusal(root, messages, MessageCode::CannotCreateDir, created);
     }
     const std::unique_ptr<IVandoralSerializer> serializer = makeSerializer(folder, mode);
     if (!serializer) return root.reportMessage(messages, MessageCode::WritingFile, "Error while saving");
@@ -49,9 +58,10 @@ int saveTree(VandoralObject& root, const std::string& folder, VandoralMessages& 
                                 .ownerId = &VandoralUniqueId::Undefined(),
                                 .options = options});
     // Whatever code stopped the walk, the tree was not gathered whole.
-    if (code != MessageCode::Ok) return code;
+    if (code != MessageCode::Ok) return reportRefusal(root, messages, code, serializer->files().failure());
     if (isProject(root)) serializer->replaceOtherForm();
-    return serializer->flush(root, messages);
+    const int flushed = serializer->flush(root, messages);
+    return reportRefusal(root, messages, flushed, serializer->files().failure());
 }
 
 }  // namespace

@@ -26,8 +26,11 @@ bool readNames(const Json::Value& list, std::vector<std::string>& names) {
     return true;
 }
 
-bool removeUnlessGone(const std::string& folder, const std::string& name) {
-    return removeFile(joinPath(folder, name)) || !pathExists(folder, name);
+bool removeUnlessGone(const std::string& folder, const std::string& name, FileResult* refusal = nullptr) {
+    FileResult removed = removeFile(joinPath(folder, name));
+    if (removed || !pathExists(folder, name)) return true;
+    if (refusal != nullptr) *refusal = std::move(removed);
+    return false;
 }
 
 }  // namespace
@@ -52,16 +55,16 @@ std::string SaveJournal::text() const {
     return jsonToCompactText(value);
 }
 
-bool SaveJournal::carryOut(const std::string& folder) const {
+bool SaveJournal::carryOut(const std::string& folder, FileResult* refusal) const {
     for (const std::string& name : renamed) {
         if (!StagedFile::commitLeftover(joinPath(folder, name))) return false;
     }
     bool isDone = true;
     for (const std::string& name : removed) {
-        if (!removeUnlessGone(folder, name)) isDone = false;
+        if (!removeUnlessGone(folder, name, refusal)) isDone = false;
     }
-    for (const std::string& name : discarded) removeFile(joinPath(folder, name));
-    return isDone && removeUnlessGone(folder, kFileName);
+    for (const std::string& name : discarded) (void)removeFile(joinPath(folder, name));
+    return isDone && removeUnlessGone(folder, kFileName, refusal);
 }
 
 bool finishInterruptedSave(const std::string& folder) {
@@ -132,7 +135,10 @@ SaveJournal FolderUpdate::plannedChanges() const {
 
 bool FolderUpdate::putJournalInPlace(const SaveJournal& journal) {
     StagedFile file(pathOf(SaveJournal::kFileName));
-    if (!file.write(journal.text()) || !file.commit()) return false;
+    if (!file.write(journal.text()) || !file.commit()) {
+        otherFailure_ = file.failure();
+        return false;
+    }
     // From here on the new files are the project's, even if this process goes no further.
     for (const std::unique_ptr<StagedFile>& staged : staged_) staged->keepTemporary();
     return true;
@@ -145,13 +151,21 @@ bool FolderUpdate::commit() {
     }
     const SaveJournal journal = plannedChanges();
     if (journal.renamed.size() + journal.removed.size() > 1) {
-        return putJournalInPlace(journal) && journal.carryOut(folder_);
+        return putJournalInPlace(journal) && journal.carryOut(folder_, &otherFailure_);
     }
     // A single step is all or nothing in itself.
-    const bool isDone = staged_.empty() ? journal.removed.empty() || removeUnlessGone(folder_, journal.removed[0])
-                                        : staged_[0]->commit();
-    for (const std::string& name : journal.discarded) removeFile(pathOf(name));
+    const bool isDone = staged_.empty()
+                            ? journal.removed.empty() || removeUnlessGone(folder_, journal.removed[0], &otherFailure_)
+                            : staged_[0]->commit();
+    for (const std::string& name : journal.discarded) (void)removeFile(pathOf(name));
     return isDone;
+}
+
+FileResult FolderUpdate::failure() const {
+    for (const std::unique_ptr<StagedFile>& file : staged_) {
+        if (file->failure().error) return file->failure();
+    }
+    return otherFailure_;
 }
 
 }  // namespace VandoralDataModel

@@ -29,8 +29,8 @@ struct SaveJournal {
     std::string text() const;
 
     /// Carries out what is listed, in order, and then removes the journal. A rename that fails stops it; so that
-    /// nothing is lost, nothing is removed then. True if no journal is left.
-    [[nodiscard]] bool carryOut(const std::string& folder) const;
+    /// nothing is lost, nothing is removed then. True if no journal is left; otherwise `refusal` tells why, if given.
+    [[nodiscard]] bool carryOut(const std::string& folder, FileResult* refusal = nullptr) const;
 };
 
 /// Carries out the journal that a save cut short left in `folder`. True if there is none, or none is left.
@@ -81,6 +81,10 @@ public:
     /// After a failure either the folder is as it was, or a journal in it holds what is left to do.
     [[nodiscard]] bool commit();
 
+    /// Why the first file that could not be staged or put in place failed, or else the journal or the last file that
+    /// could not be removed.
+    FileResult failure() const;
+
 private:
     SaveJournal plannedChanges() const;
     bool putJournalInPlace(const SaveJournal& journal);
@@ -95,6 +99,7 @@ private:
     std::vector<std::string> superseded_;
     std::vector<std::string> stale_;
     std::vector<std::string> otherForm_;
+    FileResult otherFailure_;
 };
 
 }  // namespace VandoralDataModel

@@ -462,11 +462,12 @@ TEST_P(ProjectWithFiles, AFullDiskLeavesThePreviousProjectUntouched) {
         const rlimit limited{static_cast<rlim_t>(step) * 300, unlimited.rlim_max};
         const auto handler = std::signal(SIGXFSZ, SIG_IGN);
         setrlimit(RLIMIT_FSIZE, &limited);
-        const bool saved = saves(edited, copy, GetParam());
+        const testing::AssertionResult saved = saves(edited, copy, GetParam());
         setrlimit(RLIMIT_FSIZE, &unlimited);
         std::signal(SIGXFSZ, handler);
 
         if (saved) return true;
+        EXPECT_THAT(saved.message(), testing::HasSubstr(": File too large"));
         EXPECT_EQ(copy.names(), folder.names());
         for (const std::string& name : folder.names()) EXPECT_EQ(copy.read(name), folder.read(name)) << name;
         return false;

@@ -387,11 +387,21 @@ TEST(Saving, SaysWhatWentWrongOrWhereItWrote) {
     constexpr StorageMode kMode = StorageMode::OneFile;
 
     EXPECT_THAT(messagesOf("", kMode), ElementsAre(isMessage(-9998, "Folder name cannot be empty.")));
+    // A refusal of the system is followed by its reason, whatever the user's rights.
     EXPECT_THAT(messagesOf(folder / "file", kMode),
-                ElementsAre(isMessage(-9993, "Cannot create directory " + base + "\\file")));
+                ElementsAre(isMessage(-9993, "Cannot create directory " + base + "\\file"),
+                            isMessage(-9993, base + "\\file: File exists")));
+    EXPECT_THAT(messagesOf(folder / "file/sub", kMode),
+                ElementsAre(isMessage(-9993, "Cannot create directory " + base + "\\file\\sub"),
+                            isMessage(-9993, base + "\\file\\sub: Not a directory")));
     EXPECT_THAT(messagesOf(folder.path(), StorageMode{2}), ElementsAre(isMessage(-9988, "Error while saving")));
+    // The one document cannot be written. What lies in its place is no project's, so separate documents go beside it.
     EXPECT_THAT(messagesOf(folder / "blocked", kMode),
-                ElementsAre(isMessage(-9988, "Error during save to \"" + base + "\\blocked\" directory")));
+                ElementsAre(isMessage(-9988, "Error during save to \"" + base + "\\blocked\" directory"),
+                            isMessage(-9988, base + "\\blocked\\project.json: Is a directory")));
+    EXPECT_THAT(messagesOf(folder / "blocked", StorageMode::SeparatedFiles),
+                ElementsAre(isMessage(1, "Save successful for path: " + (folder / "blocked"))));
+    EXPECT_TRUE(folder.has("blocked/project.json/x"));
     EXPECT_THAT(messagesOf(folder / "a/b", kMode),
                 ElementsAre(isMessage(1, "Save successful for path: " + (folder / "a/b"))));
 }
