@@ -4,34 +4,25 @@
 #include <iostream>
 #include <sstream>
 
+// The README shows this line and the function after it.
 using namespace VandoralDataModel;
 
-static bool writeProject(const std::string& folder) {
-    ForceLoad load;
-    load.setName("Weight");
-    load.setMagnitude(100.0);
-    ProblemDefinitionStudySimulation study;
-    study.setName("Bending");
-    study.getLoads().addCopy(load);
-    ProjectSimulation project;
-    project.getProblemDefinitionStudies().addCopy(study);
-
-    VandoralMessages messages;
-    return saveProject(project, folder, messages, StorageMode::OneFile);
-}
-
-// The README shows this function.
 static bool listForces(const std::string& folder, std::ostream& out) {
-    ProjectSimulation project;
+    ProjectBase project;  // Takes either kind of project; getType() says which it was.
     VandoralMessages messages;
     if (!loadProjectFromPath(project, folder, messages)) {
         for (const VandoralMessage& error : messages.errors) std::cerr << error.toText() << '\n';
         return false;
     }
-    for (const auto& element : project.getProblemDefinitionStudies()) {
-        const auto study = std::dynamic_pointer_cast<ProblemDefinitionStudySimulation>(element);
-        if (!study) continue;
-        for (const auto& load : study->getLoads()) {
+    for (const auto& study : project.getProblemDefinitionStudies()) {
+        const VandoralObjectsArray<LoadBase>* loads = nullptr;
+        if (const auto simulation = std::dynamic_pointer_cast<ProblemDefinitionStudySimulation>(study)) {
+            loads = &simulation->getLoads();
+        } else if (const auto design = std::dynamic_pointer_cast<ProblemDefinitionStudy>(study)) {
+            loads = &design->getShapeGenerationSetup().getLoads();
+        }
+        if (loads == nullptr) continue;
+        for (const auto& load : *loads) {
             if (const auto force = std::dynamic_pointer_cast<ForceLoad>(load)) {
                 out << study->getName() << ", " << force->getName() << ": " << force->getMagnitude() << " N\n";
             }
@@ -40,11 +31,35 @@ static bool listForces(const std::string& folder, std::ostream& out) {
     return true;
 }
 
+/// A simulation in "beam", and a generative design in "bracket".
+static bool writeProjects() {
+    ForceLoad load;
+    load.setName("Weight");
+    load.setMagnitude(100.0);
+
+    ProblemDefinitionStudySimulation study;
+    study.setName("Bending");
+    study.getLoads().addCopy(load);
+    ProjectSimulation simulation;
+    simulation.getProblemDefinitionStudies().addCopy(study);
+
+    ProblemDefinitionStudy problem;
+    problem.setName("Lightening");
+    problem.getShapeGenerationSetup().getLoads().addCopy(load);
+    Project design;
+    design.getProblemDefinitionStudies().addCopy(problem);
+
+    VandoralMessages messages;
+    return saveProject(simulation, "beam", messages, StorageMode::OneFile) &&
+           saveProject(design, "bracket", messages, StorageMode::OneFile);
+}
+
 int main() {
     std::ostringstream forces;
-    if (writeProject("beam") && listForces("beam", forces) && forces.str() == "Bending, Weight: 100 N\n") {
+    if (writeProjects() && listForces("beam", forces) && listForces("bracket", forces) &&
+        forces.str() == "Bending, Weight: 100 N\nLightening, Weight: 100 N\n") {
         return EXIT_SUCCESS;
     }
-    std::cerr << "The project did not come back as it was saved: " << forces.str() << '\n';
+    std::cerr << "The projects did not come back as they were saved: " << forces.str() << '\n';
     return EXIT_FAILURE;
 }
