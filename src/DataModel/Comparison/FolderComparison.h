@@ -10,8 +10,10 @@
 #include <utility>
 #include <vector>
 
-// Compares two saved projects as graphs of objects, whatever their order. Side 1 is always the first path. Nothing here
-// writes a file, reports a message or throws anything of its own.
+// Compares two saved projects file by file, pairing the files by name, and two JSON files as graphs of objects,
+// whatever their order. A project in one document and its twin in separate documents have no file in common: each of
+// their files is reported as missing, and with `commonEntriesOnly` nothing is compared. Side 1 is always the first
+// path. Nothing here writes a file, reports a message or throws anything of its own.
 
 namespace VandoralDataModel {
 

@@ -19,8 +19,9 @@ using JsonIgnorePaths = std::vector<std::pair<std::string, std::string>>;
 /// What changes from one export of a design to the next, followed by `further`.
 JsonIgnorePaths standardVandoralCompareJsonIgnorePaths(const JsonIgnorePaths& further);
 
-/// Compares the JSON documents that both folders have, regardless of generated ids; "project.json" must be in both
-/// or in neither. If they differ, `status` gets a summary and then one error for each difference.
+/// Compares the JSON documents that both folders have under one name, regardless of generated ids; "project.json" must
+/// be in both or in neither. A folder and its twin in the other form thus differ only in the missing "project.json". If
+/// they differ, `status` gets a summary and then one error for each difference.
 void compareVandoralFolders(Pl::Test::TestContext* context, const std::wstring& firstFolder,
                             const std::wstring& secondFolder, const JsonIgnorePaths& ignorePaths, Pl::Status& status);
 
