@@ -73,8 +73,10 @@ int combineCodes(int earlier, int later);
 struct VandoralMessage {
     int code = MessageCode::Ok;
     std::string text;
-    std::string objectId;  ///< Empty if the message is not about an object with an id.
-    std::string context;   ///< Who reported it, mostly a class name.
+    /// The id of the object that the message is about; while the object is being read, the one that its document
+    /// gives. Empty if there is none, or none is known yet.
+    std::string objectId;
+    std::string context;  ///< Who reported it, mostly a class name.
 
     /// As in "VDM_MSG: [Error][InvalidId:-9978]: the text".
     std::string toText() const;
