@@ -135,7 +135,8 @@ void addSaveInPlace(const std::string& name, StorageMode mode) {
         const SavedProject folder(kLoads, StorageMode::SeparatedFiles);
         ProjectSimulation project;
         load(project, folder);
-        auto& loads = dynamic_cast<ProblemDefinitionStudySimulation&>(project.getProblemDefinitionStudies()[0]).getLoads();
+        auto& loads =
+            dynamic_cast<ProblemDefinitionStudySimulation&>(project.getProblemDefinitionStudies()[0]).getLoads();
         for (std::size_t i = 0; i < loads.size(); ++i) dynamic_cast<ForceLoad&>(loads[i]).setMagnitude(1.0 + i);
         measure(state, [&] { save(project, folder, mode); });
     });

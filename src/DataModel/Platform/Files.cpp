@@ -215,7 +215,6 @@ bool StagedFile::commitLeftover(std::string_view path) {
            (::lstat(temporary.c_str(), &status) != 0 && errno == ENOENT);
 }
 
-
 bool StagedFile::fail(std::string_view path) {
     if (!failure_.error) failure_ = {std::string(path), lastError()};
     good_ = false;

@@ -91,8 +91,8 @@ int SeparatedJsonFilesSerializer::beginObject(const VandoralUniqueObject& object
     if (isProjectFileName(documentFileName(object.id().text()))) {
         return object.reportMessage(messages, MessageCode::InvalidId,
                                     "Cannot save object with ID=" + object.id().text() +
-                                        " as a separate document: its file would be taken for \"" +
-                                        kProjectFileName + "\", the document of a whole project.");
+                                        " as a separate document: its file would be taken for \"" + kProjectFileName +
+                                        "\", the document of a whole project.");
     }
     return FileVandoralSerializer::beginObject(object, messages);
 }

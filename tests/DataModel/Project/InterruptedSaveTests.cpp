@@ -38,9 +38,7 @@ void PrintTo(const Outline& outline, std::ostream* out) {
     for (const double magnitude : outline.magnitudes) *out << ' ' << magnitude;
 }
 
-Study& studyOf(ProjectSimulation& project) {
-    return dynamic_cast<Study&>(project.getProblemDefinitionStudies()[0]);
-}
+Study& studyOf(ProjectSimulation& project) { return dynamic_cast<Study&>(project.getProblemDefinitionStudies()[0]); }
 
 Outline outlineOf(ProjectSimulation& project) {
     Study& study = studyOf(project);
