@@ -104,8 +104,10 @@ bool getFaceNormal(const FACE* face, const VxGePoint3d& point, VxGeVector3d& nor
 /// From the nearest point of the entity; infinite when it cannot be had.
 double distanceToEntity(const ENTITY* entity, const VxGePoint3d& point);
 
-/// Whether both bodies list the same faces, edges and vertices, bound to each other alike and lying in the same places
-/// within the kernel's tolerance, as a body, its copies and its kernel files do. Numbers and attributes do not count.
+/// Whether a solver could not tell the bodies apart: they would write the same geometry into their kernel files, the
+/// same entities in the same order, bound alike, with the same curves and surfaces, each face on the same side and each
+/// lump of the same kind. So are a body, its copies and its kernel files; an approximation, a change at the tolerance
+/// or another order of the same entities is not. Numbers and attributes do not count.
 bool isSameGeometry(const BODY* body, const BODY* other);
 
 // Numbers and attributes. They stay with their entities through every operation below, files included.

@@ -4,15 +4,36 @@
 #include <host/Kernel/Model.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepClass_FaceClassifier.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepGProp_Face.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
+#include <BRepPrimAPI_MakeTorus.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <Geom_BSplineSurface.hxx>
 #include <Precision.hxx>
+#include <TColStd_Array1OfInteger.hxx>
+#include <TColStd_Array1OfReal.hxx>
+#include <TColgp_Array2OfPnt.hxx>
+#include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Compound.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <gp_Ax2.hxx>
+#include <gp_Circ.hxx>
 
+#include <algorithm>
+#include <array>
+#include <limits>
 #include <stdexcept>
+#include <utility>
 
 namespace Pl {
 namespace {
@@ -24,6 +45,91 @@ using GKMInterface::toKernel;
 TopoDS_Shape unwrapped(const TopoDS_Shape& shape) {
     const bool wrapsOne = shape.ShapeType() == TopAbs_COMPOUND && shape.NbChildren() == 1;
     return wrapsOne ? TopoDS_Iterator(shape).Value() : shape;
+}
+
+gp_Dir directionOf(const VxGeVector3d& vector) { return {vector.x, vector.y, vector.z}; }
+
+/// Spread evenly along a spline with `poles` control points, and clamped at both ends, so that the curve runs from
+/// the first of them to the last.
+struct Knots {
+    Knots(int poles, int degree) : values(1, poles - degree + 1), multiplicities(1, poles - degree + 1) {
+        for (int i = values.Lower(); i <= values.Upper(); ++i) {
+            values(i) = static_cast<double>(i - values.Lower()) / (values.Length() - 1);
+            multiplicities(i) = i == values.Lower() || i == values.Upper() ? degree + 1 : 1;
+        }
+    }
+
+    TColStd_Array1OfReal values;
+    TColStd_Array1OfInteger multiplicities;
+};
+
+/// A point inside a face, with the normal there that points out of the material.
+struct Sample {
+    gp_Pnt point;
+    gp_Vec normal;
+};
+
+// On a grid over the face's parameters; a grid point on the boundary would have no one nearest face.
+std::vector<Sample> samplesOf(const TopoDS_Face& face) {
+    constexpr int kSteps = 4;
+    double uFirst = 0.0;
+    double uLast = 0.0;
+    double vFirst = 0.0;
+    double vLast = 0.0;
+    BRepTools::UVBounds(face, uFirst, uLast, vFirst, vLast);
+    const BRepGProp_Face surface(face);
+    BRepClass_FaceClassifier classifier;
+    std::vector<Sample> samples;
+    for (int i = 0; i < kSteps; ++i) {
+        for (int j = 0; j < kSteps; ++j) {
+            const gp_Pnt2d at(uFirst + (uLast - uFirst) * (i + 0.5) / kSteps,
+                              vFirst + (vLast - vFirst) * (j + 0.5) / kSteps);
+            classifier.Perform(face, at, Precision::Confusion());
+            if (classifier.State() != TopAbs_IN) continue;
+            Sample& sample = samples.emplace_back();
+            surface.Normal(at.X(), at.Y(), sample.point, sample.normal);
+        }
+    }
+    return samples;
+}
+
+bool normalsAgree(const gp_Vec& normal, BRepExtrema_DistShapeShape& nearest) {
+    if (nearest.SupportTypeShape2(1) != BRepExtrema_IsInFace) return true;
+    double u = 0.0;
+    double v = 0.0;
+    nearest.ParOnFaceS2(1, u, v);
+    gp_Pnt point;
+    gp_Vec otherNormal;
+    BRepGProp_Face(TopoDS::Face(nearest.SupportOnShape2(1))).Normal(u, v, point, otherNormal);
+    return normal.Dot(otherNormal) > 0;
+}
+
+// The greatest distance of a sample of `shape` from `other`.
+double strayOf(const TopoDS_Shape& shape, const TopoDS_Shape& other) {
+    BRepExtrema_DistShapeShape nearest;
+    nearest.LoadS2(other);
+    double stray = 0.0;
+    for (TopExp_Explorer face(shape, TopAbs_FACE); face.More(); face.Next()) {
+        for (const Sample& sample : samplesOf(TopoDS::Face(face.Current()))) {
+            nearest.LoadS1(BRepBuilderAPI_MakeVertex(sample.point).Shape());
+            nearest.Perform();
+            if (!nearest.IsDone() || !normalsAgree(sample.normal, nearest)) {
+                return std::numeric_limits<double>::infinity();
+            }
+            stray = std::max(stray, nearest.Value());
+        }
+    }
+    return stray;
+}
+
+/// How many solids, shells outside them and faces outside those the shape has.
+std::array<int, 3> lumpKindsOf(const TopoDS_Shape& shape) {
+    const auto count = [&](TopAbs_ShapeEnum kind, TopAbs_ShapeEnum outside) {
+        int found = 0;
+        for (TopExp_Explorer it(shape, kind, outside); it.More(); it.Next()) ++found;
+        return found;
+    };
+    return {count(TopAbs_SOLID, TopAbs_SHAPE), count(TopAbs_SHELL, TopAbs_SOLID), count(TopAbs_FACE, TopAbs_SHELL)};
 }
 
 }  // namespace
@@ -63,8 +169,50 @@ Shape Shape::sheet(const VxGePoint3d& corner, const VxGeVector3d& side, const Vx
     });
 }
 
+Shape Shape::disc(const VxGePoint3d& centre, const VxGeVector3d& normal, double radius) {
+    return make("make this disc", [&]() -> TopoDS_Shape {
+        if (!(radius > Precision::Confusion())) return {};
+        constexpr bool kPlanar = true;
+        const gp_Circ rim(gp_Ax2(toKernel(centre), directionOf(normal)), radius);
+        return BRepBuilderAPI_MakeFace(BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(rim).Edge()).Wire(), kPlanar)
+            .Shape();
+    });
+}
+
+Shape Shape::torus(const VxGePoint3d& centre, const VxGeVector3d& axis, double radius, double tubeRadius) {
+    return make("make this torus", [&]() -> TopoDS_Shape {
+        if (!(tubeRadius > Precision::Confusion() && radius > tubeRadius)) return {};
+        return BRepPrimAPI_MakeTorus(gp_Ax2(toKernel(centre), directionOf(axis)), radius, tubeRadius).Shape();
+    });
+}
+
+Shape Shape::spline(const std::vector<std::vector<VxGePoint3d>>& rows) {
+    return make("make this spline", [&]() -> TopoDS_Shape {
+        const int rowCount = static_cast<int>(rows.size());
+        const int columnCount = rows.empty() ? 0 : static_cast<int>(rows.front().size());
+        const bool isGrid = std::all_of(rows.begin(), rows.end(),
+                                        [&](const auto& row) { return std::cmp_equal(row.size(), columnCount); });
+        if (rowCount < 2 || columnCount < 2 || !isGrid) return {};
+        TColgp_Array2OfPnt poles(1, rowCount, 1, columnCount);
+        for (int i = 0; i < rowCount; ++i) {
+            for (int j = 0; j < columnCount; ++j) poles(i + 1, j + 1) = toKernel(rows[i][j]);
+        }
+        const int uDegree = std::min(3, rowCount - 1);
+        const int vDegree = std::min(3, columnCount - 1);
+        const Knots u(rowCount, uDegree);
+        const Knots v(columnCount, vDegree);
+        const Handle(Geom_BSplineSurface) surface =
+            new Geom_BSplineSurface(poles, u.values, v.values, u.multiplicities, v.multiplicities, uDegree, vDegree);
+        return BRepBuilderAPI_MakeFace(surface, Precision::Confusion()).Shape();
+    });
+}
+
 Shape Shape::fromFile(const std::string& path) {
     return make("read " + path, [&] { return GKMInterface::readShapeOfFile(ToIString(path)); });
+}
+
+Shape Shape::of(const BODY& body) {
+    return make("take this body", [&] { return body.record().shape; });
 }
 
 Shape Shape::cut(const Shape& tool) const {
@@ -81,6 +229,48 @@ Shape Shape::cut(const Shape& tool) const {
         operation.Build();
         return operation.Shape();
     });
+}
+
+Shape Shape::moved(const VxGeMatrix3d& placement) const {
+    const GKMInterface::OwnedBody body = makeBody();
+    Status status;
+    if (!body) return *this;
+    if (!GKMInterface::transformBody(body.get(), placement, status))
+        throw std::runtime_error("The kernel cannot move this shape.");
+    return of(*body);
+}
+
+Shape Shape::reversed() const {
+    if (!body_) return *this;
+    return make("turn this shape over", [&] { return body_->record().shape.Reversed(); });
+}
+
+Shape Shape::shells() const {
+    if (!body_) return *this;
+    return make("take these shells", [&] {
+        TopoDS_Compound shells;
+        BRep_Builder builder;
+        builder.MakeCompound(shells);
+        for (TopExp_Explorer shell(body_->record().shape, TopAbs_SHELL); shell.More(); shell.Next()) {
+            builder.Add(shells, shell.Current());
+        }
+        return unwrapped(shells);
+    });
+}
+
+double Shape::deviationFrom(const Shape& other) const {
+    if (!body_ || !other.body_) return !body_ && !other.body_ ? 0.0 : std::numeric_limits<double>::infinity();
+    const TopoDS_Shape& shape = body_->record().shape;
+    const TopoDS_Shape& otherShape = other.body_->record().shape;
+    double deviation = std::numeric_limits<double>::infinity();
+    const bool measured = GKMInterface::attempt([&] {
+        if (lumpKindsOf(shape) == lumpKindsOf(otherShape)) {
+            deviation = std::max(strayOf(shape, otherShape), strayOf(otherShape, shape));
+        }
+        return true;
+    });
+    if (!measured) throw std::runtime_error("The kernel cannot measure how far these shapes lie apart.");
+    return deviation;
 }
 
 GKMInterface::OwnedBody Shape::makeBody() const {

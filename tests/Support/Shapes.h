@@ -37,6 +37,42 @@ inline Pl::GKMInterface::OwnedBody readKernelFile(const std::string& path) {
                                                                                                   : nullptr);
 }
 
+/// Closer than this, in centimetres, a solver cannot tell two shapes apart: ten times the kernel's tolerance.
+inline constexpr double kTolerance = 1e-6;
+
+/// A part before and after a change that leaves its vertices, the middle of each edge and the middle of each face's
+/// parameters where they were, with a point that lies on a face of both.
+struct QuietChange {
+    const char* name;
+    Pl::Shape before;
+    Pl::Shape after;
+    VxGePoint3d onBoth;
+};
+
+inline std::vector<QuietChange> quietChanges() {
+    constexpr double kQuarterTurn = 1.5707963267948966;
+    // The one vertex of each lies on the x axis, where a turn about the axis leaves it.
+    const Pl::Shape disc = Pl::Shape::disc({0, 0, 0}, {0, 0, 1}, 3);
+    const Pl::Shape ring = Pl::Shape::torus({0, 0, 0}, {0, 0, 1}, 3, 0.5);
+    const Pl::Shape box = Pl::Shape::box({0, 0, 0}, {4, 4, 4});
+    // The middle of a cubic spline with seven control points a row does not feel the second of them.
+    std::vector<std::vector<VxGePoint3d>> flat(7);
+    for (int i = 0; i < 7; ++i) {
+        for (int j = 0; j < 7; ++j) flat[i].emplace_back(i, j, 0);
+    }
+    std::vector<std::vector<VxGePoint3d>> bumped = flat;
+    bumped[1][1].z = 1;
+    const Pl::Shape sheet = Pl::Shape::sheet({0, 0, 0}, {4, 0, 0}, {0, 4, 0});
+    return {{"a disc tilted about a diameter", disc, disc.moved(VxGeMatrix3d::rotation(0.5, {1, 0, 0})), {0, 0, 0}},
+            {"an O-ring turned about an axis through its centre",
+             ring,
+             ring.moved(VxGeMatrix3d::rotation(kQuarterTurn, {1, 0, 0})),
+             {3.5, 0, 0}},
+            {"a sheet turned over", sheet, sheet.reversed(), {1, 1, 0}},
+            {"a bump inside a spline's boundary", Pl::Shape::spline(flat), Pl::Shape::spline(bumped), {3, 3, 0}},
+            {"a solid that became a closed shell", box, box.shells(), {2, 2, 4}}};
+}
+
 MATCHER_P3(IsAt, x, y, z, "") { return VxGeVector3d(arg.x - x, arg.y - y, arg.z - z).length() < 1e-9; }
 
 }  // namespace Support

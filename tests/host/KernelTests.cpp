@@ -144,13 +144,17 @@ TEST(Kernel, TellsTheSameGeometryFromAnother) {
     ASSERT_TRUE(approxBody(approximated.get()));
     ASSERT_TRUE(saveSatFile(Pl::ToIString(folder / "approximated.sat"), approximated.get(), 7));
     ASSERT_TRUE(saveSatFile(Pl::ToIString(folder / "moved.gkt"), numbered.get(), 232));
+    const OwnedBody approximatedAgain = Support::readKernelFile(folder / "approximated.sat");
+    ASSERT_TRUE(approxBody(approximatedAgain.get()));
 
     const Shape box = Shape::box({0, 0, 0}, {10, 6, 1});
-    const std::pair<const char*, OwnedBody> same[] = {
-        {"numbered", copyOf(numbered.get())},
-        {"approximated", Support::readKernelFile(folder / "approximated.sat")},
-        {"read back", Support::readKernelFile(folder / "moved.gkt")}};
+    const std::pair<const char*, OwnedBody> same[] = {{"numbered", copyOf(numbered.get())},
+                                                      {"read back", Support::readKernelFile(folder / "moved.gkt")}};
+    // The oldest release reads only approximations, which stay as they are when read back or approximated again.
+    EXPECT_TRUE(isSameGeometry(approximated.get(), Support::readKernelFile(folder / "approximated.sat").get()));
+    EXPECT_TRUE(isSameGeometry(approximated.get(), approximatedAgain.get()));
     const std::pair<const char*, OwnedBody> other[] = {
+        {"approximated", copyOf(approximated.get())},
         {"moved a little", movedBy(VxGeMatrix3d::translation({0, 0, 1e-5}) * placement)},
         {"turned a half", movedBy(placement * VxGeMatrix3d::rotation(std::numbers::pi, {0, 0, 1}))},
         {"another hole", box.cut(Shape::cylinder({3, 2, -1}, {0, 0, 3}, 0.6)).makeBody()},
@@ -162,6 +166,29 @@ TEST(Kernel, TellsTheSameGeometryFromAnother) {
     EXPECT_FALSE(isSameGeometry(plate.get(), moved.get()));
     for (const auto& [name, body] : other) {
         EXPECT_FALSE(isSameGeometry(moved.get(), body.get()) || isSameGeometry(body.get(), moved.get())) << name;
+    }
+}
+
+TEST(Kernel, TellsAChangeThatLeavesEveryVertexInPlace) {
+    for (const Support::QuietChange& change : Support::quietChanges()) {
+        SCOPED_TRACE(change.name);
+        const OwnedBody before = change.before.makeBody();
+        const OwnedBody after = change.after.makeBody();
+        const std::vector<VERTEX*> vertices = listed(getVerticesFromBody, before.get());
+        const std::vector<VERTEX*> verticesAfter = listed(getVerticesFromBody, after.get());
+        ASSERT_EQ(verticesAfter.size(), vertices.size());
+        for (std::size_t i = 0; i < vertices.size(); ++i) {
+            const VxGePoint3d at = getPosFromVertex(vertices[i]);
+            EXPECT_THAT(getPosFromVertex(verticesAfter[i]), IsAt(at.x, at.y, at.z));
+        }
+        EXPECT_FALSE(isSameGeometry(before.get(), after.get()) || isSameGeometry(after.get(), before.get()));
+        EXPECT_TRUE(isSameGeometry(after.get(), copyOf(after.get()).get()));
+
+        // What the tests of an export measure with sees the change, but not an approximation.
+        EXPECT_GT(change.after.deviationFrom(change.before), Support::kTolerance);
+        const OwnedBody approximated = copyOf(after.get());
+        ASSERT_TRUE(approxBody(approximated.get()));
+        EXPECT_LT(change.after.deviationFrom(Shape::of(*approximated)), Support::kTolerance);
     }
 }
 
