@@ -4,19 +4,21 @@
 #include <host/Kernel/Model.h>
 
 #include <BRepAlgoAPI_Cut.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
 #include <BRepClass_FaceClassifier.hxx>
-#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepExtrema_ExtPF.hxx>
 #include <BRepGProp_Face.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
+#include <Bnd_Box.hxx>
 #include <Geom_BSplineSurface.hxx>
 #include <Precision.hxx>
 #include <TColStd_Array1OfInteger.hxx>
@@ -25,13 +27,18 @@
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Face.hxx>
 #include <TopoDS_Iterator.hxx>
+#include <TopoDS_Vertex.hxx>
 #include <gp_Ax2.hxx>
 #include <gp_Circ.hxx>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <deque>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -93,30 +100,63 @@ std::vector<Sample> samplesOf(const TopoDS_Face& face) {
     return samples;
 }
 
-bool normalsAgree(const gp_Vec& normal, BRepExtrema_DistShapeShape& nearest) {
-    if (nearest.SupportTypeShape2(1) != BRepExtrema_IsInFace) return true;
-    double u = 0.0;
-    double v = 0.0;
-    nearest.ParOnFaceS2(1, u, v);
-    gp_Pnt point;
-    gp_Vec otherNormal;
-    BRepGProp_Face(TopoDS::Face(nearest.SupportOnShape2(1))).Normal(u, v, point, otherNormal);
-    return normal.Dot(otherNormal) > 0;
-}
+/// The faces of a shape, each ready to find the points on it that lie square to a given point.
+class SquareFeet {
+public:
+    explicit SquareFeet(const TopoDS_Shape& shape) {
+        for (TopExp_Explorer it(shape, TopAbs_FACE); it.More(); it.Next()) {
+            Face& face = faces_.emplace_back();
+            face.shape = TopoDS::Face(it.Current());
+            BRepBndLib::Add(face.shape, face.box);
+            face.feet.Initialize(face.shape);
+        }
+    }
 
-// The greatest distance of a sample of `shape` from `other`.
+    /// The distance to the nearest of those points, and whether the face there faces the way of `normal`. None when no
+    /// face has such a point: the nearest point then lies on an edge or a vertex, and is farther from some other one.
+    std::optional<std::pair<double, bool>> nearest(const gp_Pnt& point, const gp_Vec& normal) {
+        Bnd_Box at;
+        at.Set(point);
+        const TopoDS_Vertex vertex = BRepBuilderAPI_MakeVertex(point);
+        std::optional<std::pair<double, bool>> found;
+        for (Face& face : faces_) {
+            if (found && face.box.Distance(at) > found->first) continue;
+            face.feet.Perform(vertex, face.shape);
+            for (int i = 1; face.feet.IsDone() && i <= face.feet.NbExt(); ++i) {
+                const double distance = std::sqrt(face.feet.SquareDistance(i));
+                if (found && distance >= found->first) continue;
+                double u = 0.0;
+                double v = 0.0;
+                face.feet.Parameter(i, u, v);
+                gp_Pnt foot;
+                gp_Vec otherNormal;
+                BRepGProp_Face(face.shape).Normal(u, v, foot, otherNormal);
+                found.emplace(distance, normal.Dot(otherNormal) > 0);
+            }
+        }
+        return found;
+    }
+
+private:
+    struct Face {
+        TopoDS_Face shape;
+        Bnd_Box box;
+        BRepExtrema_ExtPF feet;
+    };
+
+    std::deque<Face> faces_;  // The kernel's search cannot be moved.
+};
+
+// The greatest distance of a sample of `shape` from `other`. A sample whose nearest point has no face square to it
+// is measured to the nearest of the points that have one, which overstates the distance but never hides it.
 double strayOf(const TopoDS_Shape& shape, const TopoDS_Shape& other) {
-    BRepExtrema_DistShapeShape nearest;
-    nearest.LoadS2(other);
+    SquareFeet feet(other);
     double stray = 0.0;
     for (TopExp_Explorer face(shape, TopAbs_FACE); face.More(); face.Next()) {
         for (const Sample& sample : samplesOf(TopoDS::Face(face.Current()))) {
-            nearest.LoadS1(BRepBuilderAPI_MakeVertex(sample.point).Shape());
-            nearest.Perform();
-            if (!nearest.IsDone() || !normalsAgree(sample.normal, nearest)) {
-                return std::numeric_limits<double>::infinity();
-            }
-            stray = std::max(stray, nearest.Value());
+            const auto nearest = feet.nearest(sample.point, sample.normal);
+            if (!nearest || !nearest->second) return std::numeric_limits<double>::infinity();
+            stray = std::max(stray, nearest->first);
         }
     }
     return stray;
