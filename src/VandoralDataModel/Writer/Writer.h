@@ -192,6 +192,8 @@ private:
     bool registerKernelFile(const std::string& path, BODY* copy, VandoralDataModel::Geometry& geometry);
     bool hasEarlierExport(const std::string& id, const std::string& source, const std::string& path) const;
     BODY* reloadKernelFile(const std::string& path, BODY& copy);
+    /// Null when the kernel cannot approximate the body.
+    static OwnedBody approximationOf(const BODY& body);
     std::optional<std::size_t> geometryIndexOf(const std::string& id) const;
     bool storeMappingData();
 

@@ -154,8 +154,10 @@ BODY* Writer::reloadKernelFile(const std::string& path, BODY& copy) {
         logError("Vandoral GKT reload error: file=" + path);
         return nullptr;
     }
-    // The study and the mapping data go by the new copy, so an older body would give the solver another shape.
-    if (!Pl::GKMInterface::isSameGeometry(bodies.front().get(), &copy)) {
+    // The study and the mapping data go by the new copy, so an older body would give the solver another shape. The
+    // file of the oldest release holds an approximation, which is all that the new copy would leave there either.
+    const OwnedBody approximation = gkmVersion_ == EGkmVersion::Oldest ? approximationOf(copy) : nullptr;
+    if (!Pl::GKMInterface::isSameGeometry(bodies.front().get(), approximation ? approximation.get() : &copy)) {
         logWarning(
             "*SIM* Vandoral GKT reload: the body has changed and is written anew, without the tags of earlier "
             "exports: file=" +

@@ -30,13 +30,6 @@ bool isRegularFile(const std::string& path) { return InputFile(path).isOpen(); }
 
 bool hasContents(const std::string& path) { return InputFile(path).size() > 0; }
 
-// The writer's own copy stays exact, for later lookups and saves.
-Kernel::OwnedBody approximationOf(const BODY& body) {
-    BODY* copy = nullptr;
-    Kernel::OwnedBody approximation(Kernel::deepCopy(&body, copy) ? copy : nullptr);
-    return Kernel::approxBody(approximation.get()) ? std::move(approximation) : nullptr;
-}
-
 // On failure the old file is untouched.
 bool replaceKernelFile(const std::string& path, const BODY& body, int majorVersion) {
     const std::string target = nativePath(path);
@@ -55,6 +48,13 @@ bool replaceKernelFile(const std::string& path, const BODY& body, int majorVersi
 }
 
 }  // namespace
+
+// The writer's own copy stays exact, for later lookups and saves.
+Kernel::OwnedBody Writer::approximationOf(const BODY& body) {
+    BODY* copy = nullptr;
+    Kernel::OwnedBody approximation(Kernel::deepCopy(&body, copy) ? copy : nullptr);
+    return Kernel::approxBody(approximation.get()) ? std::move(approximation) : nullptr;
+}
 
 bool Writer::save() {
     dropGeometriesWithoutFile();

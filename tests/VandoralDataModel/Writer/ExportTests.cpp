@@ -53,7 +53,8 @@ struct Export : Support::AssemblyTest {
         for (std::size_t i = 0; i < bodies.size(); ++i) {
             const std::string file = VandoralDataModel::nativePath(geometries[i].getExternalGeometry().sourcePath());
             EXPECT_THAT(file, StartsWith(folder / subfolder));
-            EXPECT_TRUE(isSameGeometry(readKernelFile(file).get(), placedAsDesigned(bodies[i]).get())) << file;
+            EXPECT_LT(Shape::fromFile(file).deviationFrom(Shape::of(*placedAsDesigned(bodies[i]))), Support::kTolerance)
+                << file;
         }
     }
 
@@ -310,13 +311,20 @@ TEST_F(Reopening, AProjectFromAnotherFolderIsExportedWithoutErrors) {
 /// each time under the same path.
 struct Reexport : Reopening {
     /// Builds the design anew around the part, exports it with a rigid body on the face at `picked`, in the assembly's
-    /// space, and saves.
+    /// space, and saves. A part that is not solid is a shell body.
     void exportPart(const Shape& shape, const VxGeMatrix3d& placement, const VxGePoint3d& picked) {
         part = std::make_unique<Pl::Design>(L"Perforated");
         mapped = part.get();
-        plate = part->addPart(L"Plate", shape, placement);
+        if (isSolidBody(shape.makeBody().get())) {
+            plate = part->addPart(L"Plate", shape, placement);
+        } else {
+            auto& component = part->addComponent(L"Plate");
+            auto& body = part->addShellBody(component, L"Body", shape, 0.1);
+            plate = part->pathOf({part->place(component, *part->root(), L"Plate", placement)}, body);
+        }
         const bool isFirst = !folder.has("out/project.json");
         writer = makeWriter(folder / "out");
+        writer->gkmVersion(version);
         writer->pidNumberingMethod(numbering);
         writeMappingFile();
         ASSERT_TRUE(isFirst || writer->project().load(folder / "out"));
@@ -328,14 +336,28 @@ struct Reexport : Reopening {
 
     /// The writer's own copy of the part's kernel file, which the next export reads back.
     std::string workingCopy() const {
-        return folder /
-               ("out/" + writer->project().projectBase().getGeometry()[0].getExternalGeometry().id().text() + ".gkt");
+        return folder / ("out/" + writer->project().projectBase().getGeometry()[0].getExternalGeometry().id().text() +
+                         (version == Writer::EGkmVersion::Oldest ? ".sat" : ".gkt"));
+    }
+
+    /// The tags on the face of the part's kernel file at `point`.
+    std::vector<std::string> tagsAt(const VxGePoint3d& point) const {
+        const OwnedBody inFile = readKernelFile(kernelFileOf(plate));
+        std::vector<std::string> tags;
+        for (const FACE* face : listed(getFacesFromBody, inFile.get())) {
+            if (distanceToEntity(face, point) < 1e-6) VandoralDataUtils::readGkmVandoralAttributes(face, tags);
+        }
+        return tags;
     }
 
     std::unique_ptr<Pl::Design> part;
     Pl::ObjectPath plate;
     Numbering numbering = Numbering::Shared;
+    Writer::EGkmVersion version = Writer::EGkmVersion::Default;
 };
+
+// Both releases: the oldest, which gets approximations, and the running one.
+constexpr Writer::EGkmVersion kVersions[] = {Writer::EGkmVersion::Oldest, Writer::EGkmVersion::Default};
 
 TEST_F(Reexport, AChangedPartIsWrittenAsItIsNow) {
     const Shape original = perforatedPlate(0);
@@ -360,26 +382,41 @@ TEST_F(Reexport, AChangedPartIsWrittenAsItIsNow) {
     }
 }
 
+TEST_F(Reexport, AChangeThatLeavesEveryVertexInPlaceIsWrittenAsItIsNow) {
+    for (const Writer::EGkmVersion release : kVersions) {
+        version = release;
+        for (const Support::QuietChange& change : Support::quietChanges()) {
+            SCOPED_TRACE(std::string(change.name) + " for release " + std::to_string(static_cast<int>(release)));
+            fs::remove_all(folder / "out");
+            exportPart(change.before, {}, change.onBoth);
+            const std::string file = workingCopy();
+            exportPart(change.after, {}, change.onBoth);
+            expectFolderToDescribe("out", {plate}, change.onBoth);
+            EXPECT_THAT(log.warnings, ElementsAre(kChanged + file));
+            EXPECT_THAT(log.errors, IsEmpty());
+            log.warnings.clear();
+        }
+    }
+}
+
 TEST_F(Reexport, AnUnchangedPartKeepsItsBodyWithTheTagsOfEveryExport) {
     const Shape original = perforatedPlate(0);
     const VxGePoint3d inFirstHole(2.4, 2, 0.5);
     const VxGePoint3d inLastHole(17.8, 10, 0.5);
-    exportPart(original, {}, inFirstHole);
-    exportPart(original, {}, inLastHole);
-    expectFolderToDescribe("out", {plate}, inLastHole);
-    const OwnedBody inFile = readKernelFile(kernelFileOf(plate));
-    const std::vector<FACE*> faces = listed(getFacesFromBody, inFile.get());
-    const auto firstHole = std::find_if(faces.begin(), faces.end(),
-                                        [&](const FACE* face) { return distanceToEntity(face, inFirstHole) < 1e-6; });
-    ASSERT_NE(firstHole, faces.end());
-    std::vector<std::string> tags;
-    VandoralDataUtils::readGkmVandoralAttributes(*firstHole, tags);
-    EXPECT_THAT(tags, SizeIs(1));
+    for (const Writer::EGkmVersion release : kVersions) {
+        SCOPED_TRACE(static_cast<int>(release));
+        version = release;
+        fs::remove_all(folder / "out");
+        exportPart(original, {}, inFirstHole);
+        exportPart(original, {}, inLastHole);
+        expectFolderToDescribe("out", {plate}, inLastHole);
+        EXPECT_THAT(tagsAt(inFirstHole), SizeIs(1));
 
-    // The same study once more changes nothing in the kernel file.
-    const std::string saved = *VandoralDataModel::readFile(kernelFileOf(plate));
-    exportPart(original, {}, inLastHole);
-    EXPECT_EQ(*VandoralDataModel::readFile(kernelFileOf(plate)), saved);
+        // The same study once more changes nothing in the kernel file.
+        const std::string saved = *VandoralDataModel::readFile(kernelFileOf(plate));
+        exportPart(original, {}, inLastHole);
+        EXPECT_EQ(*VandoralDataModel::readFile(kernelFileOf(plate)), saved);
+    }
     EXPECT_THAT(log.warnings, IsEmpty());
     EXPECT_THAT(log.errors, IsEmpty());
 }
