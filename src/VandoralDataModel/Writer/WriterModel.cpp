@@ -132,8 +132,9 @@ bool Writer::registerKernelFile(const std::string& path, BODY* copy, Geometry& g
         hasFile = createEmptyFile(path);
         if (!hasFile) logError("*SIM* Ap::Vdm::Writer cannot create kernel file: " + path);
     } else if (hasEarlierExport(idOf(geometry), source, path)) {
-        // It carries the tags of the studies that were exported before.
-        if (BODY* reloaded = reloadKernelFile(path, *copy)) body = reloaded;
+        // It carries the tags of the studies that were exported before. So does the project's copy in this folder,
+        // which an earlier export has left there, when the writer's own is gone.
+        if (BODY* reloaded = reloadKernelFile(pathExists(path) ? path : nativePath(source), *copy)) body = reloaded;
     }
     bodiesToWrite_.try_emplace(idOf(geometry), body);
     kernelFiles_[idOf(geometry)] = path;

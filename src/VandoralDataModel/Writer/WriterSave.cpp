@@ -102,8 +102,9 @@ bool Writer::saveKernelFile(Geometry& geometry, const BODY& body) {
     if (replaceKernelFile(path, approximation ? *approximation : body, gkmMajorVersion(gkmVersion_))) {
         file.setSourcePath(path);
         // Once saved, a geometry's source is the project's copy. But the next export reloads the writer's own file,
-        // and would lose every tag that only the copy had.
-        if (path == ownFile || !isRegularFile(ownFile) || copyFile(path, ownFile)) return true;
+        // and would lose every tag that only the copy had; so it is made again when it is gone. What stands in its
+        // place that is not a file is left alone.
+        if (path == ownFile || (pathExists(ownFile) && !isRegularFile(ownFile)) || copyFile(path, ownFile)) return true;
     }
     logError("*SIM* saveSatFile failed " + path);
 

@@ -421,6 +421,30 @@ TEST_F(Reexport, AnUnchangedPartKeepsItsBodyWithTheTagsOfEveryExport) {
     EXPECT_THAT(log.errors, IsEmpty());
 }
 
+TEST_F(Reexport, AMissingWorkingCopyIsReadFromTheProjectsOwnAndMadeAgain) {
+    const Shape original = perforatedPlate(0);
+    const VxGePoint3d inFirstHole(2.4, 2, 0.5);
+    const VxGePoint3d inLastHole(17.8, 10, 0.5);
+    const VxGePoint3d inMiddleHole(9, 6, 0.5);
+    for (const Writer::EGkmVersion release : kVersions) {
+        SCOPED_TRACE(static_cast<int>(release));
+        version = release;
+        fs::remove_all(folder / "out");
+        exportPart(original, {}, inFirstHole);
+        fs::remove(workingCopy());
+        exportPart(original, {}, inLastHole);
+        expectFolderToDescribe("out", {plate}, inLastHole);
+        EXPECT_THAT(tagsAt(inFirstHole), SizeIs(1));
+        EXPECT_EQ(VandoralDataModel::readFile(workingCopy()), VandoralDataModel::readFile(kernelFileOf(plate)));
+
+        exportPart(original, {}, inMiddleHole);
+        for (const VxGePoint3d& picked : {inFirstHole, inLastHole, inMiddleHole})
+            EXPECT_THAT(tagsAt(picked), SizeIs(1));
+    }
+    EXPECT_THAT(log.warnings, IsEmpty());
+    EXPECT_THAT(log.errors, IsEmpty());
+}
+
 TEST_F(Reexport, AnUnchangedPartNumberedAnotherWayKeepsItsBodyWithTheNewNumbers) {
     const Shape original = perforatedPlate(0);
     for (const auto location : {Writer::EMappingDataLocation::File, Writer::EMappingDataLocation::Annotation}) {
