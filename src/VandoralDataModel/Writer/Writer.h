@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,7 +136,8 @@ public:
     bool writeModel();
 
     /// Writes the kernel files, drops the geometries whose file is gone, and saves "project.json". A kernel file that
-    /// cannot be written keeps its old contents; the project is still saved, but the result is false.
+    /// cannot be written keeps its old contents, and a geometry whose file `writeModel` could not create is dropped;
+    /// the project is still saved, but the result is false.
     bool save();
 
     /// Not valid unless the path lies on an exported body whose geometry is in the project.
@@ -197,7 +199,8 @@ private:
     std::optional<std::size_t> geometryIndexOf(const std::string& id) const;
     bool storeMappingData();
 
-    void dropGeometriesWithoutFile();
+    /// False when one of them is a geometry whose file `writeModel` could not create.
+    bool dropGeometriesWithoutFile();
     bool saveKernelFile(VandoralDataModel::Geometry& geometry, const BODY& body);
 
     boost::filesystem::path folder_;
@@ -215,6 +218,7 @@ private:
     std::map<const Body*, std::string> geometryIds_;
     std::map<std::string, BODY*> bodiesToWrite_;
     std::map<std::string, std::string> kernelFiles_;  // By geometry id: its file in the output folder.
+    std::set<std::string> unmadeKernelFiles_;         // By geometry id: those that `writeModel` could not create.
     mutable SequenceIndex geometryIndex_;
 
     WriterProject project_;

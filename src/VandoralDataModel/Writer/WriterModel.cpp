@@ -130,7 +130,12 @@ bool Writer::registerKernelFile(const std::string& path, BODY* copy, Geometry& g
     if (source.empty() || !pathExists(source)) {
         file.setSourcePath(path);
         hasFile = createEmptyFile(path);
-        if (!hasFile) logError("*SIM* Ap::Vdm::Writer cannot create kernel file: " + path);
+        if (hasFile) {
+            unmadeKernelFiles_.erase(idOf(geometry));
+        } else {
+            unmadeKernelFiles_.insert(idOf(geometry));
+            logError("*SIM* Ap::Vdm::Writer cannot create kernel file: " + path);
+        }
     } else if (hasEarlierExport(idOf(geometry), source, path)) {
         // It carries the tags of the studies that were exported before. So does the project's copy in this folder,
         // which an earlier export has left there, when the writer's own is gone.

@@ -57,8 +57,7 @@ Kernel::OwnedBody Writer::approximationOf(const BODY& body) {
 }
 
 bool Writer::save() {
-    dropGeometriesWithoutFile();
-    bool hasAllKernelFiles = true;
+    bool hasAllKernelFiles = dropGeometriesWithoutFile();
     for (const auto& geometry : project_.projectBase().getGeometry()) {
         const auto registered = bodiesToWrite_.find(geometry->id().text());
         if (registered != bodiesToWrite_.end() && !saveKernelFile(*geometry, *registered->second)) {
@@ -77,14 +76,23 @@ bool Writer::save() {
     return saved && hasAllKernelFiles;
 }
 
-void Writer::dropGeometriesWithoutFile() {
+bool Writer::dropGeometriesWithoutFile() {
+    bool dropsOnlyLostFiles = true;
     auto& geometries = project_.projectBase().getGeometry();
     for (std::size_t i = 0; i < geometries.size();) {
-        if (hasKernelFile(geometries[i]) || !geometries.removeAt(i)) ++i;
+        const std::string id = geometries[i].id().text();
+        if (hasKernelFile(geometries[i]) || !geometries.removeAt(i)) {
+            ++i;
+        } else if (unmadeKernelFiles_.erase(id) > 0) {
+            // Its body has been written nowhere, while the study may still refer to it.
+            logError("*SIM* Ap::Vdm::Writer cannot save geometry without kernel file: " + kernelFiles_.at(id));
+            dropsOnlyLostFiles = false;
+        }
     }
     for (auto& [path, exported] : exportedBodies_) {
         exported.second = geometryIndexOf(geometryIds_.at(exported.first.get())).value_or(kNoGeometry);
     }
+    return dropsOnlyLostFiles;
 }
 
 bool Writer::saveKernelFile(Geometry& geometry, const BODY& body) {

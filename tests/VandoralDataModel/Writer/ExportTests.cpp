@@ -287,6 +287,27 @@ TEST_F(Reopening, AMissingFolderFailsTheDescriptionAndNamesEachKernelFile) {
     EXPECT_EQ(log.errors, expected);
 }
 
+TEST_F(Reopening, ASaveThatDropsGeometryNeverWrittenFailsAndNamesEachKernelFile) {
+    writer = std::make_unique<Writer>(folder / "never made", WriterProject::EType::Simulation,
+                                      WriterStudy::EType::LinearStress);
+    EXPECT_FALSE(describeModel());
+    pick(cube, {2, 1, 1});
+    std::vector<std::string> expected;
+    for (const Pl::ObjectPath& body : exported()) {
+        expected.push_back("*SIM* Ap::Vdm::Writer cannot save geometry without kernel file: " + kernelFileOf(body));
+    }
+    log.errors.clear();
+
+    EXPECT_FALSE(writer->save());
+    EXPECT_EQ(log.errors, expected);
+    EXPECT_THAT(reopened("never made").getGeometry(), IsEmpty());
+
+    // What is dropped stays dropped, and is no failure of a later save.
+    log.errors.clear();
+    EXPECT_TRUE(writer->save());
+    EXPECT_THAT(log.errors, IsEmpty());
+}
+
 TEST_F(Reopening, DescribingTheModelAgainBeforeTheSaveIsNoError) {
     writeMappingFile();
     ASSERT_TRUE(describeModel() && writer->writeModel());
