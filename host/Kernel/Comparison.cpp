@@ -1,7 +1,8 @@
 // Whether two bodies are one geometry: whether they would write the same geometry into their kernel files, entity by
-// entity. Each body is described in a text: every lump with its kind and its faces, every face with its surface and its
-// edges, every edge with its curve and its ends, every vertex with its point, each part by its position among those of
-// its kind and the side that it is taken on. Curves and surfaces are written as a kernel file writes them.
+// entity. Every lump must be of the same kind with the same faces, every face on the same surface with the same edges,
+// every edge on the same curve between the same ends, every vertex at the same point, each part at the same position
+// among those of its kind and taken on the same side. Curves and surfaces must have the same definition: the same kind
+// with the same numbers, as a kernel file writes them.
 //
 // The curves of edges in the parameters of their faces are left out: the kernel may work them out when they are
 // needed, and a copy stores what the body did not. So are the tolerances and the flags that the kernel keeps of what it
@@ -11,6 +12,16 @@
 
 #include <BRep_Tool.hxx>
 #include <GeomTools.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_BSplineSurface.hxx>
+#include <Geom_Circle.hxx>
+#include <Geom_ConicalSurface.hxx>
+#include <Geom_CylindricalSurface.hxx>
+#include <Geom_Ellipse.hxx>
+#include <Geom_Line.hxx>
+#include <Geom_Plane.hxx>
+#include <Geom_SphericalSurface.hxx>
+#include <Geom_ToroidalSurface.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Edge.hxx>
@@ -34,85 +45,66 @@ namespace {
 // A number that is written with 17 digits is read back only to within a unit of the last one.
 constexpr double kDigits = 1e-12;
 
-class Description {
-public:
-    explicit Description(Model& model) : model_(model) {
-        out_.imbue(std::locale::classic());
-        out_.precision(std::numeric_limits<double>::max_digits10);
-        for (std::size_t i = 0; i < model.lumps.size(); ++i) describeLump(model.lumps[i].record().shape);
-        for (std::size_t i = 0; i < model.faces.size(); ++i) describeFace(TopoDS::Face(model.faces[i].record().shape));
-        for (std::size_t i = 0; i < model.edges.size(); ++i) describeEdge(TopoDS::Edge(model.edges[i].record().shape));
-        for (std::size_t i = 0; i < model.vertices.size(); ++i) {
-            const gp_Pnt point = BRep_Tool::Pnt(TopoDS::Vertex(model.vertices[i].record().shape));
-            out_ << "vertex " << point.X() << ' ' << point.Y() << ' ' << point.Z() << '\n';
+bool isSame(double number, double other) {
+    return std::abs(number - other) <= kDigits * std::max({1.0, std::abs(number), std::abs(other)});
+}
+
+bool isSame(const gp_XYZ& point, const gp_XYZ& other) {
+    return isSame(point.X(), other.X()) && isSame(point.Y(), other.Y()) && isSame(point.Z(), other.Z());
+}
+
+bool isSame(const gp_Ax3& position, const gp_Ax3& other) {
+    return isSame(position.Location().XYZ(), other.Location().XYZ()) &&
+           isSame(position.Direction().XYZ(), other.Direction().XYZ()) &&
+           isSame(position.XDirection().XYZ(), other.XDirection().XYZ()) &&
+           isSame(position.YDirection().XYZ(), other.YDirection().XYZ());
+}
+
+template <class Array, class Compare>
+bool isSameArray(const Array& array, const Array& other, Compare isSameValue) {
+    return std::equal(array.begin(), array.end(), other.begin(), other.end(), isSameValue);
+}
+
+bool isSameNumbers(const TColStd_Array1OfReal* numbers, const TColStd_Array1OfReal* other) {
+    if (numbers == nullptr || other == nullptr) return numbers == other;
+    return isSameArray(*numbers, *other, [](double a, double b) { return isSame(a, b); });
+}
+
+bool isSameNumbers(const TColStd_Array1OfInteger& numbers, const TColStd_Array1OfInteger& other) {
+    return isSameArray(numbers, other, std::equal_to<>());
+}
+
+template <class Grid, class Compare>
+bool isSameGrid(const Grid& grid, const Grid& other, Compare isSameValue) {
+    if (grid.ColLength() != other.ColLength() || grid.RowLength() != other.RowLength()) return false;
+    for (int row = 0; row < grid.ColLength(); ++row) {
+        for (int column = 0; column < grid.RowLength(); ++column) {
+            if (!isSameValue(grid(grid.LowerRow() + row, grid.LowerCol() + column),
+                             other(other.LowerRow() + row, other.LowerCol() + column))) {
+                return false;
+            }
         }
     }
+    return true;
+}
 
-    std::string text() && { return std::move(out_).str(); }
+// The definition as a kernel file writes it, for the kinds that are not compared number by number.
+std::string textOf(const auto& geometry) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.precision(std::numeric_limits<double>::max_digits10);
+    GeomTools::Write(geometry, out);
+    return std::move(out).str();
+}
 
-private:
-    template <class Kind>
-    void put(EntityList<Kind>& list, const TopoDS_Shape& part) {
-        const Kind* entity = list.find(part);
-        out_ << ' ' << (entity != nullptr ? static_cast<long long>(list.indexOf(*entity)) : -1) << ' ' << sideOf(part);
-    }
-
-    static char sideOf(const TopoDS_Shape& shape) {
-        switch (shape.Orientation()) {
-            case TopAbs_FORWARD: return '+';
-            case TopAbs_REVERSED: return '-';
-            case TopAbs_INTERNAL: return 'i';
-            default: return 'e';
-        }
-    }
-
-    void describeLump(const TopoDS_Shape& lump) {
-        out_ << "lump "
-             << (lump.ShapeType() == TopAbs_SOLID   ? "solid"
-                 : lump.ShapeType() == TopAbs_SHELL ? "shell"
-                                                    : "face")
-             << ' ' << sideOf(lump);
-        for (TopExp_Explorer face(lump, TopAbs_FACE); face.More(); face.Next()) put(model_.faces, face.Current());
-        out_ << '\n';
-    }
-
-    void describeFace(const TopoDS_Face& face) {
-        out_ << "face " << sideOf(face) << '\n';
-        GeomTools::Write(BRep_Tool::Surface(face), out_);
-        for (TopoDS_Iterator wire(face); wire.More(); wire.Next()) {
-            out_ << "\nwire " << sideOf(wire.Value());
-            for (TopoDS_Iterator edge(wire.Value()); edge.More(); edge.Next()) put(model_.edges, edge.Value());
-        }
-        out_ << '\n';
-    }
-
-    void describeEdge(const TopoDS_Edge& edge) {
-        out_ << "edge";
-        for (TopoDS_Iterator end(edge); end.More(); end.Next()) put(model_.vertices, end.Value());
-        double first = 0.0;
-        double last = 0.0;
-        const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
-        if (BRep_Tool::Degenerated(edge) || curve.IsNull()) {
-            out_ << (BRep_Tool::Degenerated(edge) ? " degenerated\n" : " on its faces alone\n");
-            return;
-        }
-        out_ << " from " << first << " to " << last << '\n';
-        GeomTools::Write(curve, out_);
-        out_ << '\n';
-    }
-
-    Model& model_;
-    std::ostringstream out_;
-};
-
-std::vector<std::string_view> split(std::string_view text, std::string_view separators) {
-    std::vector<std::string_view> parts;
+std::vector<std::string_view> tokensOf(std::string_view text) {
+    std::vector<std::string_view> tokens;
     for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find_first_of(separators, start), text.size());
-        if (end > start) parts.push_back(text.substr(start, end - start));
+        const std::size_t end = std::min(text.find_first_of(" \n", start), text.size());
+        if (end > start) tokens.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    return parts;
+    return tokens;
 }
 
 std::optional<double> numberIn(std::string_view token) {
@@ -121,33 +113,196 @@ std::optional<double> numberIn(std::string_view token) {
     return error == std::errc() && end == token.data() + token.size() ? std::optional(number) : std::nullopt;
 }
 
-bool isSameToken(std::string_view token, std::string_view other) {
-    if (token == other) return true;
-    const std::optional<double> number = numberIn(token);
-    const std::optional<double> otherNumber = numberIn(other);
-    if (!number || !otherNumber) return false;
-    const double scale = std::max({1.0, std::abs(*number), std::abs(*otherNumber)});
-    return std::abs(*number - *otherNumber) <= kDigits * scale;
-}
-
 bool isSameText(std::string_view text, std::string_view other) {
-    if (text == other) return true;
-    const std::vector<std::string_view> tokens = split(text, " \n");
-    const std::vector<std::string_view> otherTokens = split(other, " \n");
+    const auto isSameToken = [](std::string_view token, std::string_view otherToken) {
+        if (token == otherToken) return true;
+        const std::optional<double> number = numberIn(token);
+        const std::optional<double> otherNumber = numberIn(otherToken);
+        return number && otherNumber && isSame(*number, *otherNumber);
+    };
+    const std::vector<std::string_view> tokens = tokensOf(text);
+    const std::vector<std::string_view> otherTokens = tokensOf(other);
     return std::equal(tokens.begin(), tokens.end(), otherTokens.begin(), otherTokens.end(), isSameToken);
 }
+
+bool isSameSpline(const Geom_BSplineCurve& curve, const Geom_BSplineCurve& other) {
+    return curve.Degree() == other.Degree() && curve.IsPeriodic() == other.IsPeriodic() &&
+           isSameArray(curve.Poles(), other.Poles(),
+                       [](const gp_Pnt& a, const gp_Pnt& b) { return isSame(a.XYZ(), b.XYZ()); }) &&
+           isSameNumbers(curve.Weights(), other.Weights()) && isSameNumbers(&curve.Knots(), &other.Knots()) &&
+           isSameNumbers(curve.Multiplicities(), other.Multiplicities());
+}
+
+bool isSameSpline(const Geom_BSplineSurface& surface, const Geom_BSplineSurface& other) {
+    const auto isSamePoint = [](const gp_Pnt& a, const gp_Pnt& b) { return isSame(a.XYZ(), b.XYZ()); };
+    const auto isSameWeight = [](double a, double b) { return isSame(a, b); };
+    return surface.UDegree() == other.UDegree() && surface.VDegree() == other.VDegree() &&
+           surface.IsUPeriodic() == other.IsUPeriodic() && surface.IsVPeriodic() == other.IsVPeriodic() &&
+           surface.NbUPoles() == other.NbUPoles() && surface.NbVPoles() == other.NbVPoles() &&
+           isSameGrid(surface.Poles(), other.Poles(), isSamePoint) &&
+           (surface.Weights() == nullptr) == (other.Weights() == nullptr) &&
+           (surface.Weights() == nullptr || isSameGrid(*surface.Weights(), *other.Weights(), isSameWeight)) &&
+           isSameNumbers(&surface.UKnots(), &other.UKnots()) && isSameNumbers(&surface.VKnots(), &other.VKnots()) &&
+           isSameNumbers(surface.UMultiplicities(), other.UMultiplicities()) &&
+           isSameNumbers(surface.VMultiplicities(), other.VMultiplicities());
+}
+
+/// The kind of `geometry` and of `other` as `Kind`, when both are of it.
+template <class Kind, class Geometry>
+std::optional<std::pair<const Kind*, const Kind*>> bothAs(const Geometry& geometry, const Geometry& other) {
+    const auto* first = dynamic_cast<const Kind*>(geometry.get());
+    const auto* second = dynamic_cast<const Kind*>(other.get());
+    return first != nullptr && second != nullptr ? std::optional(std::pair(first, second)) : std::nullopt;
+}
+
+bool isSameCurve(const opencascade::handle<Geom_Curve>& curve, const opencascade::handle<Geom_Curve>& other) {
+    if (curve.IsNull() || other.IsNull() || curve->DynamicType() != other->DynamicType()) {
+        return curve.IsNull() && other.IsNull();
+    }
+    if (const auto lines = bothAs<Geom_Line>(curve, other)) {
+        const gp_Ax1& position = lines->first->Position();
+        const gp_Ax1& otherPosition = lines->second->Position();
+        return isSame(position.Location().XYZ(), otherPosition.Location().XYZ()) &&
+               isSame(position.Direction().XYZ(), otherPosition.Direction().XYZ());
+    }
+    if (const auto circles = bothAs<Geom_Circle>(curve, other)) {
+        return isSame(gp_Ax3(circles->first->Position()), gp_Ax3(circles->second->Position())) &&
+               isSame(circles->first->Radius(), circles->second->Radius());
+    }
+    if (const auto ellipses = bothAs<Geom_Ellipse>(curve, other)) {
+        return isSame(gp_Ax3(ellipses->first->Position()), gp_Ax3(ellipses->second->Position())) &&
+               isSame(ellipses->first->MajorRadius(), ellipses->second->MajorRadius()) &&
+               isSame(ellipses->first->MinorRadius(), ellipses->second->MinorRadius());
+    }
+    if (const auto splines = bothAs<Geom_BSplineCurve>(curve, other)) {
+        return isSameSpline(*splines->first, *splines->second);
+    }
+    return isSameText(textOf(curve), textOf(other));
+}
+
+bool isSameSurface(const opencascade::handle<Geom_Surface>& surface, const opencascade::handle<Geom_Surface>& other) {
+    if (surface.IsNull() || other.IsNull() || surface->DynamicType() != other->DynamicType()) {
+        return surface.IsNull() && other.IsNull();
+    }
+    if (const auto planes = bothAs<Geom_Plane>(surface, other)) {
+        return isSame(planes->first->Position(), planes->second->Position());
+    }
+    if (const auto cylinders = bothAs<Geom_CylindricalSurface>(surface, other)) {
+        return isSame(cylinders->first->Position(), cylinders->second->Position()) &&
+               isSame(cylinders->first->Radius(), cylinders->second->Radius());
+    }
+    if (const auto cones = bothAs<Geom_ConicalSurface>(surface, other)) {
+        return isSame(cones->first->Position(), cones->second->Position()) &&
+               isSame(cones->first->RefRadius(), cones->second->RefRadius()) &&
+               isSame(cones->first->SemiAngle(), cones->second->SemiAngle());
+    }
+    if (const auto spheres = bothAs<Geom_SphericalSurface>(surface, other)) {
+        return isSame(spheres->first->Position(), spheres->second->Position()) &&
+               isSame(spheres->first->Radius(), spheres->second->Radius());
+    }
+    if (const auto tori = bothAs<Geom_ToroidalSurface>(surface, other)) {
+        return isSame(tori->first->Position(), tori->second->Position()) &&
+               isSame(tori->first->MajorRadius(), tori->second->MajorRadius()) &&
+               isSame(tori->first->MinorRadius(), tori->second->MinorRadius());
+    }
+    if (const auto splines = bothAs<Geom_BSplineSurface>(surface, other)) {
+        return isSameSpline(*splines->first, *splines->second);
+    }
+    return isSameText(textOf(surface), textOf(other));
+}
+
+/// Walks the two bodies side by side.
+class Comparison {
+public:
+    Comparison(Model& model, Model& other) : model_(model), other_(other) {}
+
+    bool holds() const {
+        return isSameEach(&Model::lumps, &Comparison::isSameLump) &&
+               isSameEach(&Model::faces, &Comparison::isSameFace) &&
+               isSameEach(&Model::edges, &Comparison::isSameEdge) &&
+               isSameEach(&Model::vertices, &Comparison::isSameVertex);
+    }
+
+private:
+    template <class Kind>
+    bool isSameEach(EntityList<Kind> Model::*member,
+                    bool (Comparison::*isSameOne)(const TopoDS_Shape&, const TopoDS_Shape&) const) const {
+        EntityList<Kind>& list = model_.*member;
+        EntityList<Kind>& otherList = other_.*member;
+        if (list.size() != otherList.size()) return false;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (!(this->*isSameOne)(list[i].record().shape, otherList[i].record().shape)) return false;
+        }
+        return true;
+    }
+
+    /// Whether the parts that the iterators give are at the same positions, each taken on the same side.
+    template <class Kind, class Iterator>
+    static bool isSameParts(EntityList<Kind>& list, Iterator parts, EntityList<Kind>& otherList, Iterator otherParts) {
+        for (; parts.More() && otherParts.More(); parts.Next(), otherParts.Next()) {
+            const Kind* part = list.find(parts.Current());
+            const Kind* otherPart = otherList.find(otherParts.Current());
+            if (part == nullptr || otherPart == nullptr || list.indexOf(*part) != otherList.indexOf(*otherPart) ||
+                parts.Current().Orientation() != otherParts.Current().Orientation()) {
+                return false;
+            }
+        }
+        return !parts.More() && !otherParts.More();
+    }
+
+    bool isSameLump(const TopoDS_Shape& lump, const TopoDS_Shape& other) const {
+        return lump.ShapeType() == other.ShapeType() && lump.Orientation() == other.Orientation() &&
+               isSameParts(model_.faces, TopExp_Explorer(lump, TopAbs_FACE), other_.faces,
+                           TopExp_Explorer(other, TopAbs_FACE));
+    }
+
+    bool isSameFace(const TopoDS_Shape& face, const TopoDS_Shape& other) const {
+        if (face.Orientation() != other.Orientation() ||
+            !isSameSurface(BRep_Tool::Surface(TopoDS::Face(face)), BRep_Tool::Surface(TopoDS::Face(other)))) {
+            return false;
+        }
+        TopoDS_Iterator wire(face);
+        TopoDS_Iterator otherWire(other);
+        for (; wire.More() && otherWire.More(); wire.Next(), otherWire.Next()) {
+            if (wire.Value().Orientation() != otherWire.Value().Orientation() ||
+                !isSameParts(model_.edges, TopExp_Explorer(wire.Value(), TopAbs_EDGE), other_.edges,
+                             TopExp_Explorer(otherWire.Value(), TopAbs_EDGE))) {
+                return false;
+            }
+        }
+        return !wire.More() && !otherWire.More();
+    }
+
+    bool isSameEdge(const TopoDS_Shape& shape, const TopoDS_Shape& otherShape) const {
+        const TopoDS_Edge& edge = TopoDS::Edge(shape);
+        const TopoDS_Edge& other = TopoDS::Edge(otherShape);
+        double first = 0.0;
+        double last = 0.0;
+        double otherFirst = 0.0;
+        double otherLast = 0.0;
+        const Handle(Geom_Curve) curve = BRep_Tool::Curve(edge, first, last);
+        const Handle(Geom_Curve) otherCurve = BRep_Tool::Curve(other, otherFirst, otherLast);
+        return edge.Orientation() == other.Orientation() &&
+               BRep_Tool::Degenerated(edge) == BRep_Tool::Degenerated(other) &&
+               isSameParts(model_.vertices, TopExp_Explorer(edge, TopAbs_VERTEX), other_.vertices,
+                           TopExp_Explorer(other, TopAbs_VERTEX)) &&
+               isSameCurve(curve, otherCurve) &&
+               (curve.IsNull() || (isSame(first, otherFirst) && isSame(last, otherLast)));
+    }
+
+    bool isSameVertex(const TopoDS_Shape& vertex, const TopoDS_Shape& other) const {
+        return isSame(BRep_Tool::Pnt(TopoDS::Vertex(vertex)).XYZ(), BRep_Tool::Pnt(TopoDS::Vertex(other)).XYZ());
+    }
+
+    Model& model_;
+    Model& other_;
+};
 
 }  // namespace
 
 bool isSameGeometry(const BODY* body, const BODY* other) {
-    const auto compare = [&] {
-        Model& model = modelOf(*body);
-        Model& otherModel = modelOf(*other);
-        return model.lumps.size() == otherModel.lumps.size() && model.faces.size() == otherModel.faces.size() &&
-               model.edges.size() == otherModel.edges.size() && model.vertices.size() == otherModel.vertices.size() &&
-               isSameText(Description(model).text(), Description(otherModel).text());
-    };
-    return body != nullptr && other != nullptr && attempt(compare);
+    return body != nullptr && other != nullptr &&
+           attempt([&] { return Comparison(modelOf(*body), modelOf(*other)).holds(); });
 }
 
 }  // namespace Pl::GKMInterface
