@@ -47,6 +47,16 @@ bool replaceKernelFile(const std::string& path, const BODY& body, int majorVersi
     return false;
 }
 
+// A second name of the same file, which costs the file system one operation where a copy costs several; neither name
+// is ever written in place, only replaced. Where there are no such names, a copy is made. Should that fail too, the
+// next export reads the project's copy instead.
+bool refreshWorkingCopy(const std::string& path, const std::string& workingCopy) {
+    removeFile(workingCopy);
+    std::error_code error;
+    std::filesystem::create_hard_link(nativePath(path), nativePath(workingCopy), error);
+    return !error || copyFile(path, workingCopy);
+}
+
 }  // namespace
 
 // The writer's own copy stays exact, for later lookups and saves.
@@ -112,7 +122,9 @@ bool Writer::saveKernelFile(Geometry& geometry, const BODY& body) {
         // Once saved, a geometry's source is the project's copy. But the next export reloads the writer's own file,
         // and would lose every tag that only the copy had; so it is made again when it is gone. What stands in its
         // place that is not a file is left alone.
-        if (path == ownFile || (pathExists(ownFile) && !isRegularFile(ownFile)) || copyFile(path, ownFile)) return true;
+        if (path == ownFile || (pathExists(ownFile) && !isRegularFile(ownFile)) || refreshWorkingCopy(path, ownFile)) {
+            return true;
+        }
     }
     logError("*SIM* saveSatFile failed " + path);
 
