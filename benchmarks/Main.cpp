@@ -33,6 +33,8 @@ constexpr Ratio kRatios[] = {
     {"comparison of 10,000 objects / JsonCpp's parse of both", "compare/small", "parse-both/small", 10},
     {"export of 1,000 plates / the kernel's copy, move and write", "export/large", "kernel/large", 2.5},
     {"export / a tenth of the plates", "export/large", "export/small", 15},
+    {"export again, unchanged / a first export", "export-again/unchanged/large", "export/large", 1.5},
+    {"export again, changed / a first export", "export-again/changed/large", "export/large", 1.5},
 };
 
 class FastestRuns : public benchmark::ConsoleReporter {
