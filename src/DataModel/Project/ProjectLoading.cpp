@@ -45,11 +45,11 @@ FolderReadResult scanFolder(std::unique_ptr<VandoralCache> cache, const std::vec
     for (const std::string& name : names) {
         const bool isProjectFile = isProjectFileName(name);
         if (!isProjectFile && !isScannedForDocuments(name)) continue;
-        const std::string path = joinPath(cache->folderPath(), name);
         if (isProjectFile) {
-            projectFile = path;
+            projectFile = joinPath(cache->folderPath(), name);
             continue;
         }
+        const std::string path = cache->pathOf(name);
         JsonReadResult file = readJsonFile(path);
         if (file.code != MessageCode::Ok) return unparsable(file.code, path);
         if (isObjectDocument(file.value)) {
@@ -226,10 +226,15 @@ FolderReadResult openOneFileProject(const std::string& path) {
         return failure(MessageCode::PathNotFound,
                        "Path \"" + path + R"(" does not contain path to "project.json" file.)");
     }
-    // Whatever the load finds, it must not be what a save cut short was leaving behind.
-    (void)finishInterruptedSave(folderOf(parts));
     auto cache = std::make_unique<VandoralCache>(folderOf(parts), StorageMode::OneFile);
-    if (const int code = cache->readProjectFile(path); code != MessageCode::Ok) return unparsable(code, path);
+    // What a save cut short was putting in place is what the load must find.
+    std::string source = path;
+    if (std::optional<SaveJournal> unfinished = finishInterruptedSave(cache->folderPath())) {
+        UnfinishedSave save(cache->folderPath(), *unfinished);
+        if (std::string staged = save.pathOf(kProjectFileName); !staged.empty()) source = std::move(staged);
+        cache->readAsAfter(std::move(save));
+    }
+    if (const int code = cache->readProjectFile(source); code != MessageCode::Ok) return unparsable(code, path);
     return {.cache = std::move(cache)};
 }
 
@@ -239,9 +244,15 @@ FolderReadResult readProjectFolder(const std::string& folder, const std::string&
     // Even a folder of that name: it is not scanned for documents.
     if (splitPath(folder).fileName() == kProjectFileName) return openOneFileProject(folder);
     if (!isDirectory(folder)) return failure(MessageCode::PathNotDirectory, "\"" + folder + "\" is not directory.");
-    (void)finishInterruptedSave(folder);
-    const std::vector<std::string> names = listFolderNames(folder);
     auto cache = std::make_unique<VandoralCache>(folder, StorageMode::SeparatedFiles);
+    // What a save cut short was putting in place is what the load must find.
+    const std::optional<SaveJournal> unfinished = finishInterruptedSave(folder);
+    std::vector<std::string> names = listFolderNames(folder);
+    if (unfinished) {
+        UnfinishedSave save(folder, *unfinished);
+        names = save.namesAfter(std::move(names));
+        cache->readAsAfter(std::move(save));
+    }
     if (listRelationshipFiles) cache->listRelationshipFiles(names);
     if (id.isUndefined()) return scanFolder(std::move(cache), names, rootType, candidates);
 

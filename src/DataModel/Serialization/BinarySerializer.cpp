@@ -28,13 +28,15 @@ int readArray(const std::string& path, std::vector<T>& values) {
 BinarySerializer::BinarySerializer(const BinarySerializer& other)
     : VandoralObject(other),
       writer_(other.writer_ ? other.writer_->clone() : nullptr),
-      dataFilePath_(other.dataFilePath_) {}
+      dataFilePath_(other.dataFilePath_),
+      stagedPath_(other.stagedPath_) {}
 
 BinarySerializer& BinarySerializer::operator=(const BinarySerializer& other) {
     if (this == &other) return *this;
     VandoralObject::operator=(other);
     writer_ = other.writer_ ? other.writer_->clone() : nullptr;
     dataFilePath_ = other.dataFilePath_;
+    stagedPath_ = other.stagedPath_;
     return *this;
 }
 
@@ -51,7 +53,7 @@ bool BinarySerializer::dataPointer(const std::vector<T>*& out) {
     if (!holdsValues()) {
         if (dataFilePath_.empty() || wasEmptied()) return true;
         auto loaded = std::make_unique<Writer<T>>();
-        if (readArray(dataFilePath_, loaded->data) != MessageCode::Ok) return false;
+        if (readArray(readPath(), loaded->data) != MessageCode::Ok) return false;
         writer_ = std::move(loaded);
     }
     const auto* typed = dynamic_cast<const Writer<T>*>(writer_.get());
@@ -89,7 +91,7 @@ VANDORAL_FOR_EACH_BINARY_ELEMENT(VANDORAL_INSTANTIATE)
 
 bool BinarySerializer::isEqual(const VandoralObject& other, bool /*ignoreVersion*/, bool compareFileContents) const {
     const auto* array = dynamic_cast<const BinarySerializer*>(&other);
-    return array != nullptr && (!compareFileContents || haveSameBytes(dataFilePath_, array->dataFilePath_));
+    return array != nullptr && (!compareFileContents || haveSameBytes(readPath(), array->readPath()));
 }
 
 void BinarySerializer::accept(VandoralObjectVisitor& visitor, VisitPath& path) {
@@ -118,9 +120,13 @@ int BinarySerializer::readFileReference(const VandoralCache& cache, const Json::
     // Values from before the load would hide those of the file.
     writer_.reset();
     dataFilePath_ = name->empty() ? std::string() : joinPath(cache.folderPath(), *name);
+    stagedPath_.clear();
+    if (const std::string source = name->empty() ? std::string() : cache.pathOf(*name); source != dataFilePath_) {
+        stagedPath_ = source;
+    }
     setLoadState(/*partial=*/false);
     setLocation(cache.location());
-    if (!dataFilePath_.empty() && !pathExists(dataFilePath_)) {
+    if (!dataFilePath_.empty() && !pathExists(readPath())) {
         reportMessage(messages, MessageCode::ExternalFileNotFound, ownerId + ": Cannot find " + dataFilePath_);
     }
     return MessageCode::Ok;
@@ -133,7 +139,10 @@ int BinarySerializer::saveBinaryArray(const SaveRequest& request, std::string& f
     fileName = splitPath(path).fileName();
     request.serializer.files().addReferencedFile(fileName);
     request.serializer.markWrittenOnFlush(*this);
-    request.serializer.onFlush([this, path] { dataFilePath_ = path; });
+    request.serializer.onFlush([this, path] {
+        dataFilePath_ = path;
+        stagedPath_.clear();
+    });
     return MessageCode::Ok;
 }
 
@@ -151,7 +160,7 @@ int BinarySerializer::stageDataFile(const SaveRequest& request, std::string& pat
     const bool hasNewValues = holdsValues() && (isNew() || isModified());
     if (!hasNewValues) {
         if (path.empty()) return MessageCode::Ok;
-        if (pathExists(path)) {
+        if (pathExists(readPath())) {
             path = files.pathOf(name);
             return stageCopies(request, name);
         }
@@ -169,7 +178,7 @@ int BinarySerializer::stageCopies(const SaveRequest& request, const std::string&
         if (files.copy(source, target)) return MessageCode::Ok;
         return reportMessage(request.messages, MessageCode::CopyingFile, "Copying '" + source + "' file failed.");
     };
-    if (const int code = copy(dataFilePath_, name); code != MessageCode::Ok) return code;
+    if (const int code = copy(readPath(), name); code != MessageCode::Ok) return code;
 
     const std::string dump = joinPath(folderPath(), textDumpName(name));
     return request.options.writeTextDumps && pathExists(dump) ? copy(dump, textDumpName(name)) : MessageCode::Ok;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <DataModel/Core/VandoralObject.h>
+#include <DataModel/Platform/Files.h>
 
 #include <concepts>
 #include <cstdint>
@@ -104,9 +105,14 @@ private:
     bool wasEmptied() const { return writer_ && writer_->isEmpty() && isModified(); }
     int stageDataFile(const SaveRequest& request, std::string& path) const;
     int stageCopies(const SaveRequest& request, const std::string& name) const;
+    /// Once a save has put the staged contents in place, they are in the data file.
+    const std::string& readPath() const {
+        return stagedPath_.empty() || !pathExists(stagedPath_) ? dataFilePath_ : stagedPath_;
+    }
 
     std::unique_ptr<IWriter> writer_;
     std::string dataFilePath_;
+    std::string stagedPath_;  // Beside the data file, where a save cut short left its next contents.
 };
 
 }  // namespace VandoralDataModel

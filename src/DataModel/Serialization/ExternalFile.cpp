@@ -82,10 +82,12 @@ int ExternalBase::bindToDocument(VandoralCache& cache, const Json::Value& docume
     // An undefined id would keep the member from being saved again.
     if (VandoralUniqueId::isValidText(idText, /*allowUndefined=*/false)) editId().setText(idText);
     const std::string path = joinPath(cache.folderPath(), name);
-    if (!pathExists(path)) reportOnDocument(MessageCode::ExternalFileNotFound, id().text() + ": Cannot find " + path);
+    const std::string source = cache.pathOf(name);
+    if (!pathExists(source)) reportOnDocument(MessageCode::ExternalFileNotFound, id().text() + ": Cannot find " + path);
     setLoadState(/*partial=*/false);
     setLocation(cache.location());
     bindTo(path);
+    if (source != path) stagedPath_ = source;
     return MessageCode::Ok;
 }
 
@@ -184,15 +186,16 @@ int ExternalBase::copyToDataFile(const std::string& source, const std::string& q
     FolderUpdate& files = request.serializer.files();
     const std::string name = dataFileName();
     const std::string shown = quote + source + quote;
+    const std::string& contents = pathToRead(source);
     // No load would accept a name that is not plain.
     if (isPlainFileName(name)) {
-        if (isSourceMissing || !pathExists(source)) {
+        if (isSourceMissing || !pathExists(contents)) {
             reportMessage(request.messages, MessageCode::ExternalFileNotFound,
                           "External file " + shown + " not found.");
             isSourceMissing = true;
             return MessageCode::Ok;
         }
-        if (files.copy(source, name)) return MessageCode::Ok;
+        if (files.copy(contents, name)) return MessageCode::Ok;
     }
     return reportMessage(request.messages, MessageCode::CopyingFile, "Copying " + shown + " file failed.");
 }
@@ -215,12 +218,12 @@ std::string ExternalFile::extension(bool withDot) const {
 bool ExternalFile::isEqual(const VandoralObject& other, bool ignoreVersion, bool compareFileContents) const {
     const auto* file = dynamic_cast<const ExternalFile*>(&other);
     return file != nullptr && ExternalBase::isEqual(other, ignoreVersion) && sourcePath_ == file->sourcePath_ &&
-           (!compareFileContents || haveSameBytes(sourcePath_, file->sourcePath_));
+           (!compareFileContents || haveSameBytes(pathToRead(sourcePath_), file->pathToRead(file->sourcePath_)));
 }
 
 void ExternalFile::accept(VandoralObjectVisitor& visitor, VisitPath& path) { visitor.visitExternalFile(*this, path); }
 
-bool ExternalFile::lacksSource() const { return !pathExists(sourcePath_); }
+bool ExternalFile::lacksSource() const { return !pathExists(pathToRead(sourcePath_)); }
 
 int ExternalFile::saveDataFile(const SaveRequest& request, bool& isSourceMissing) {
     const bool isInPlace = sourcePath_ == request.serializer.files().pathOf(dataFileName());
@@ -241,7 +244,8 @@ void ExternalSerializer::setWriteCallback(WriteCallback callback) {
 bool ExternalSerializer::isEqual(const VandoralObject& other, bool ignoreVersion, bool compareFileContents) const {
     const auto* serializer = dynamic_cast<const ExternalSerializer*>(&other);
     return serializer != nullptr && ExternalBase::isEqual(other, ignoreVersion) &&
-           (!compareFileContents || haveSameBytes(dataFilePath(), serializer->dataFilePath()));
+           (!compareFileContents ||
+            haveSameBytes(pathToRead(dataFilePath()), serializer->pathToRead(serializer->dataFilePath())));
 }
 
 void ExternalSerializer::accept(VandoralObjectVisitor& visitor, VisitPath& path) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <DataModel/Core/VandoralUniqueObject.h>
+#include <DataModel/Platform/Files.h>
 #include <DataModel/Serialization/BinarySerializer.h>
 
 #include <functional>
@@ -58,7 +59,16 @@ protected:
     virtual int saveDataFile(const SaveRequest& request, bool& isSourceMissing) = 0;
 
     /// A load has found the data file, or a save has completed it.
-    virtual void bindTo(const std::string& path) { dataFilePath_ = path; }
+    virtual void bindTo(const std::string& path) {
+        dataFilePath_ = path;
+        stagedPath_.clear();
+    }
+
+    /// Where the contents of the file at `path` are read: for the data file, while a save cut short has left its next
+    /// contents beside it, from there.
+    const std::string& pathToRead(const std::string& path) const {
+        return path == dataFilePath_ && !stagedPath_.empty() && pathExists(stagedPath_) ? stagedPath_ : path;
+    }
 
     /// A missing source, or one that `isSourceMissing` gives as missing already, is only a warning. Messages have its
     /// path between two `quote`s.
@@ -78,6 +88,7 @@ private:
     int report(VandoralMessages& messages, int code, std::string text) const;
 
     std::string dataFilePath_;
+    std::string stagedPath_;
 };
 
 /// A file that is copied into the project folder when the project is saved.

@@ -67,14 +67,41 @@ bool SaveJournal::carryOut(const std::string& folder, FileResult* refusal) const
     return isDone && removeUnlessGone(folder, kFileName, refusal);
 }
 
-bool finishInterruptedSave(const std::string& folder) {
-    const std::optional<SaveJournal> journal = SaveJournal::read(folder);
-    return !journal || journal->carryOut(folder);
+std::optional<SaveJournal> finishInterruptedSave(const std::string& folder) {
+    std::optional<SaveJournal> journal = SaveJournal::read(folder);
+    if (journal && journal->carryOut(folder)) journal.reset();
+    return journal;
+}
+
+UnfinishedSave::UnfinishedSave(std::string folder, const SaveJournal& journal)
+    : folder_(std::move(folder)), renamed_(journal.renamed.begin(), journal.renamed.end()) {
+    gone_.insert(journal.removed.begin(), journal.removed.end());
+    gone_.insert(journal.discarded.begin(), journal.discarded.end());
+}
+
+bool UnfinishedSave::isStaged(const std::string& name) const {
+    return renamed_.contains(name) && pathExists(StagedFile::temporaryPathOf(joinPath(folder_, name)));
+}
+
+std::string UnfinishedSave::pathOf(const std::string& name) const {
+    if (gone_.contains(name)) return {};
+    const std::string path = joinPath(folder_, name);
+    return isStaged(name) ? StagedFile::temporaryPathOf(path) : path;
+}
+
+std::vector<std::string> UnfinishedSave::namesAfter(std::vector<std::string> names) const {
+    std::erase_if(names, [&](const std::string& name) { return gone_.contains(name); });
+    const std::unordered_set<std::string> listed(names.begin(), names.end());
+    for (const std::string& name : renamed_) {
+        if (!listed.contains(name) && isStaged(name)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 FolderUpdate::FolderUpdate(std::string folder)
     : folder_(std::move(folder)),
-      isPreviousSaveDone_(finishInterruptedSave(folder_)),
+      isPreviousSaveDone_(!finishInterruptedSave(folder_)),
       existingNames_(listFolderNames(folder_)) {
     // What a save killed before its journal has left goes with the first one that succeeds.
     std::copy_if(existingNames_.begin(), existingNames_.end(), std::back_inserter(stale_), StagedFile::isTemporaryName);

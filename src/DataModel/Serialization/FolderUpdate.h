@@ -33,8 +33,28 @@ struct SaveJournal {
     [[nodiscard]] bool carryOut(const std::string& folder, FileResult* refusal = nullptr) const;
 };
 
-/// Carries out the journal that a save cut short left in `folder`. True if there is none, or none is left.
-[[nodiscard]] bool finishInterruptedSave(const std::string& folder);
+/// Carries out the journal that a save cut short left in `folder`. Nothing if there is none, or none is left; otherwise
+/// the journal that could not be carried out, as when the folder cannot be written.
+std::optional<SaveJournal> finishInterruptedSave(const std::string& folder);
+
+/// A folder that a save cut short has left with a journal that cannot be carried out, seen as the save would leave it.
+class UnfinishedSave {
+public:
+    UnfinishedSave(std::string folder, const SaveJournal& journal);
+
+    /// Where the file of that name is to be read: beside it, if it waits there to take its place. Empty if it is to go.
+    std::string pathOf(const std::string& name) const;
+
+    /// `names`, of files in the folder, as the save would leave them. Sorted.
+    std::vector<std::string> namesAfter(std::vector<std::string> names) const;
+
+private:
+    bool isStaged(const std::string& name) const;
+
+    std::string folder_;
+    std::unordered_set<std::string> renamed_;
+    std::unordered_set<std::string> gone_;
+};
 
 /// All that one save does to its folder, all or nothing: every new file is written whole beside the one that it
 /// replaces, and only then is a journal of the renames and removals put in place, which `finishInterruptedSave`

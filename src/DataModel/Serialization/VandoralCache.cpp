@@ -173,10 +173,15 @@ int VandoralCache::takeFile(const std::string& name, Json::Value& content) {
         content = std::move(parsed.mapped());
         return MessageCode::Ok;
     }
-    if (!pathExists(folderPath(), name)) return MessageCode::PathNotFound;
-    JsonReadResult result = readJsonFile(joinPath(folderPath(), name));
+    const std::string path = pathOf(name);
+    if (path.empty() || !pathExists(path)) return MessageCode::PathNotFound;
+    JsonReadResult result = readJsonFile(path);
     content = std::move(result.value);
     return result.code == MessageCode::Ok ? MessageCode::Ok : MessageCode::ReadingJson;
+}
+
+std::string VandoralCache::pathOf(const std::string& name) const {
+    return unfinishedSave_ ? unfinishedSave_->pathOf(name) : joinPath(folderPath(), name);
 }
 
 const Json::Value& VandoralCache::relationshipsDocument(const std::string& id) {

@@ -5,10 +5,12 @@
 #include <DataModel/Core/KeptData.h>
 #include <DataModel/Core/VandoralMessages.h>
 #include <DataModel/Core/VandoralObject.h>
+#include <DataModel/Serialization/FolderUpdate.h>
 
 #include <deque>
 #include <memory>
 #include <memory_resource>
+#include <optional>
 #include <string>
 #include <typeinfo>
 #include <unordered_map>
@@ -82,6 +84,12 @@ public:
     /// Takes what a file of the folder holds, so that it is not parsed a second time.
     void addParsedFile(const std::string& name, Json::Value content);
 
+    /// Has the files of the folder read as `save` would leave them.
+    void readAsAfter(UnfinishedSave save) { unfinishedSave_.emplace(std::move(save)); }
+
+    /// Where the file of the folder with that name is read from. Empty if there is to be none.
+    std::string pathOf(const std::string& name) const;
+
     /// Has the per-link files among `names` merged into the documents of their owners.
     void listRelationshipFiles(const std::vector<std::string>& names);
     bool isReferencedByRelationshipFile(const std::string& id) const { return linkedFromFiles_.contains(id); }
@@ -115,6 +123,7 @@ private:
     int takeFile(const std::string& name, Json::Value& content);
 
     std::shared_ptr<const StorageLocation> location_;
+    std::optional<UnfinishedSave> unfinishedSave_;
     bool renamesApplied_ = false;
 
     std::string projectText_;

@@ -495,5 +495,73 @@ TEST_P(ProjectWithFiles, AKilledSaveLeavesAProjectThatLoads) {
     });
 }
 
+// A folder that cannot be written keeps the journal of a save cut short. A load sees the folder as the save meant to
+// leave it, and the first load that can write it completes the journal.
+TEST(UnfinishedSaves, AreReadAsTheyWouldEnd) {
+    for (const StorageMode mode : kBothModes) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        const ScratchFolder folder;
+        auto project = withId<ProjectSimulation>("root");
+        auto& study = append<ProblemDefinitionStudySimulation>(project.getProblemDefinitionStudies(), "study");
+        append<ForceLoad>(study.getLoads(), "kept").setMagnitude(1.0);
+        append<ForceLoad>(study.getLoads(), "removed").setMagnitude(1.0);
+        SurfaceMesh mesh;
+        mesh.getNodes().getData().setData<std::int32_t>({1, 2, 3});
+        append<Geometry>(project.getGeometry(), "geometry").getMesh().set(mesh);
+        const ScratchFolder sources;
+        sources.write("old.png", "old picture");
+        sources.write("new.png", "new picture");
+        project.getThumbnail().setId("thumb");
+        project.getThumbnail().setSourcePath(sources / "old.png");
+        ASSERT_TRUE(saves(project, folder, StorageMode::SeparatedFiles));
+        // What the edit below makes of the project, as a reader finds it.
+        const auto expectEdited = [](ProjectSimulation& root) {
+            auto& loaded =
+                dynamic_cast<ProblemDefinitionStudySimulation&>(root.getProblemDefinitionStudies()[0]).getLoads();
+            EXPECT_THAT(idsIn(loaded), ElementsAre("kept", "added"));
+            for (std::size_t i = 0; i < loaded.size(); ++i) {
+                EXPECT_EQ(dynamic_cast<ForceLoad&>(loaded[i]).getMagnitude(), 2.0);
+            }
+            auto& nodes = dynamic_cast<SurfaceMesh&>(*root.getGeometry()[0].getMesh()).getNodes().getData();
+            EXPECT_EQ(valuesOf<std::int32_t>(nodes), (std::vector<std::int32_t>{4, 5}));
+            const ScratchFolder elsewhere;
+            ASSERT_TRUE(saves(root, elsewhere, StorageMode::OneFile));
+            EXPECT_EQ(elsewhere.read("thumb.file.png"), "new picture");
+        };
+
+        ProjectSimulation edited;
+        ASSERT_TRUE(loads(edited, folder));
+        auto& forces =
+            dynamic_cast<ProblemDefinitionStudySimulation&>(edited.getProblemDefinitionStudies()[0]).getLoads();
+        dynamic_cast<ForceLoad&>(forces[0]).setMagnitude(2.0);
+        forces.removeAt(1);
+        append<ForceLoad>(forces, "added").setMagnitude(2.0);
+        dynamic_cast<SurfaceMesh&>(*edited.getGeometry()[0].getMesh())
+            .getNodes()
+            .getData()
+            .setData<std::int32_t>({4, 5});
+        edited.getThumbnail().setSourcePath(sources / "new.png");
+        // Only the journal goes in place.
+        int renames = 1;
+        allowRename = [&] { return renames-- > 0; };
+        VandoralMessages messages;
+        EXPECT_FALSE(saveProject(edited, folder.path(), messages, mode));
+        ASSERT_TRUE(folder.has("save.vandoral-journal"));
+
+        ProjectSimulation unfinished;
+        EXPECT_TRUE(loads(unfinished, folder));
+        // The folder stays as it is while it cannot be written; the copy goes elsewhere.
+        allowRename = nullptr;
+        expectEdited(unfinished);
+        EXPECT_TRUE(folder.has("save.vandoral-journal"));
+
+        ProjectSimulation finished;
+        EXPECT_TRUE(loads(finished, folder));
+        expectEdited(finished);
+        EXPECT_FALSE(folder.has("save.vandoral-journal"));
+        EXPECT_EQ(folder.has("project.json"), mode == StorageMode::OneFile);
+    }
+}
+
 }  // namespace
 }  // namespace VandoralDataModel
