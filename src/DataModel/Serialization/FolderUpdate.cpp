@@ -141,7 +141,7 @@ bool FolderUpdate::copy(const std::string& sourcePath, const std::string& name) 
 }
 
 bool FolderUpdate::isReferenced(const std::string& name) const {
-    return referenced_.contains(name) || stagedIndices_.contains(name) || equalsIgnoringCase(name, kProjectFileName);
+    return referenced_.contains(name) || stagedIndices_.contains(name) || isProjectFileName(name);
 }
 
 SaveJournal FolderUpdate::plannedChanges() const {

@@ -7,6 +7,9 @@
 #include <DataModel/Platform/Text.h>
 #include <DataModel/Serialization/DocumentText.h>
 
+#include <algorithm>
+#include <cctype>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -60,7 +63,7 @@ std::vector<std::string> idsInDocumentName(const std::string& name) {
 /// Our own ids have the form of a UUID, and a name built from one is no user's.
 bool isUuidText(std::string_view text) {
     constexpr std::size_t kDashes[] = {8, 13, 18, 23};
-    if (text.size() != 36) return false;
+    if (text.size() != VandoralUniqueId::kMaxLength) return false;
     for (std::size_t index = 0; index < text.size(); ++index) {
         const bool isDash = std::find(std::begin(kDashes), std::end(kDashes), index) != std::end(kDashes);
         if (isDash != (text[index] == '-') || (!isDash && !std::isxdigit(static_cast<unsigned char>(text[index])))) {
