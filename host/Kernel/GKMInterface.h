@@ -147,4 +147,8 @@ bool saveSatFile(const std::wstring& path, const BODY* body, int majorVersion, d
 /// Appends the bodies of a kernel file, which are the caller's to delete. False for a file that is not whole.
 bool loadSatFile(const std::wstring& path, std::vector<BODY*>& bodies);
 
+/// The major version that a kernel file was written with. False, with `majorVersion` unchanged, for a file that is not
+/// whole.
+bool getSatFileVersion(const std::wstring& path, int& majorVersion);
+
 }  // namespace Pl::GKMInterface

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iomanip>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
@@ -105,10 +106,9 @@ bool readMarks(std::istream& in, Model& model) {
     return false;
 }
 
-bool readHeader(std::istream& in, std::uint32_t& checksum) {
+bool readHeader(std::istream& in, int& majorVersion, std::uint32_t& checksum) {
     std::string versionKey;
     std::string checksumKey;
-    int majorVersion = 0;
     double minorVersion = 0.0;
     in >> versionKey >> majorVersion >> minorVersion >> checksumKey >> checksum;
     return in.good() && versionKey == "version" && checksumKey == "checksum";
@@ -123,19 +123,34 @@ TopoDS_Shape readShape(const std::string& brep) {
     return shape;
 }
 
-std::unique_ptr<Model> modelFrom(const std::string& text) {
-    const std::size_t sectionAt = text.find(kSectionStart);
-    if (sectionAt == std::string::npos) return nullptr;
-    const std::string brep = text.substr(0, sectionAt);
-    std::istringstream section(text.substr(sectionAt + kSectionStart.size()));
-    section.imbue(std::locale::classic());
+/// The text before the section, and the section after its header; nothing when the checksum does not hold.
+struct Parts {
+    std::string brep;
+    int majorVersion = 0;
+    std::istringstream section;
+};
 
+std::optional<Parts> partsOf(const std::string& text) {
+    const std::size_t sectionAt = text.find(kSectionStart);
+    if (sectionAt == std::string::npos) return std::nullopt;
+    std::optional<Parts> parts(std::in_place);
+    parts->brep = text.substr(0, sectionAt);
+    parts->section.str(text.substr(sectionAt + kSectionStart.size()));
+    parts->section.imbue(std::locale::classic());
     std::uint32_t checksum = 0;
-    if (!readHeader(section, checksum) || checksum != checksumOf(brep)) return nullptr;
-    const TopoDS_Shape shape = readShape(brep);
+    if (!readHeader(parts->section, parts->majorVersion, checksum) || checksum != checksumOf(parts->brep)) {
+        return std::nullopt;
+    }
+    return parts;
+}
+
+std::unique_ptr<Model> modelFrom(const std::string& text) {
+    std::optional<Parts> parts = partsOf(text);
+    if (!parts) return nullptr;
+    const TopoDS_Shape shape = readShape(parts->brep);
     if (shape.IsNull()) return nullptr;
     auto model = std::make_unique<Model>(shape);
-    return readMarks(section, *model) ? std::move(model) : nullptr;
+    return readMarks(parts->section, *model) ? std::move(model) : nullptr;
 }
 
 // Empty for a pipe or a device, which might never come to an end.
@@ -172,6 +187,14 @@ bool loadSatFile(const std::wstring& path, std::vector<BODY*>& bodies) {
         if (!model) return false;
         bodies.push_back(model.release());
         return true;
+    });
+}
+
+bool getSatFileVersion(const std::wstring& path, int& majorVersion) {
+    return attempt([&] {
+        const std::optional<Parts> parts = partsOf(readFile(path));
+        if (parts) majorVersion = parts->majorVersion;
+        return parts.has_value();
     });
 }
 

@@ -52,6 +52,19 @@ std::optional<std::string> readFile(std::string_view path);
 /// Compares in constant memory. False if either file cannot be read.
 bool haveSameBytes(std::string_view a, std::string_view b);
 
+/// Which file a name stands for, and what a write to it changes.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNanoseconds = 0;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+/// Nothing for what is not a regular file.
+std::optional<FileStamp> stampOf(std::string_view path);
+
 /// A regular file, read from its start to its end.
 class InputFile {
 public:

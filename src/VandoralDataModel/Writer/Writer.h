@@ -1,8 +1,10 @@
 #pragma once
 
+#include <DataModel/Platform/Files.h>
 #include <VandoralDataModel/Utility/SequenceIndex.h>
 #include <VandoralDataModel/Writer/Body.h>
 #include <VandoralDataModel/Writer/BodyInfo.h>
+#include <VandoralDataModel/Writer/KernelMarks.h>
 #include <VandoralDataModel/Writer/WriterProject.h>
 #include <VandoralDataModel/Writer/WriterStudy.h>
 #include <host/Design/Traversal.h>
@@ -201,7 +203,9 @@ private:
 
     /// False when one of them is a geometry whose file `writeModel` could not create.
     bool dropGeometriesWithoutFile();
-    bool saveKernelFile(VandoralDataModel::Geometry& geometry, const BODY& body);
+    bool saveKernelFile(VandoralDataModel::Geometry& geometry, BODY& body);
+    bool isWrittenAlready(BODY& body, const std::string& path) const;
+    bool writeKernelFile(const std::string& path, BODY& body);
 
     boost::filesystem::path folder_;
     EGkmVersion gkmVersion_ = EGkmVersion::Default;
@@ -214,6 +218,13 @@ private:
     std::vector<BodyInfo> bodiesInfo_;
     std::vector<OwnedBody> gkmBodies_;
     std::vector<OwnedBody> reloadedBodies_;
+    /// The file that a reloaded body was read from, as it was then, and the marks that the body had.
+    struct ReadFile {
+        std::string path;
+        std::optional<VandoralDataModel::FileStamp> stamp;
+        KernelMarks marks;
+    };
+    std::map<const BODY*, ReadFile> reloadsAsRead_;
     ExportedBodies exportedBodies_;
     std::map<const Body*, std::string> geometryIds_;
     std::map<std::string, BODY*> bodiesToWrite_;

@@ -2,6 +2,7 @@
 
 #include <VandoralDataModel/Utility/BodyPathUtils.h>
 #include <VandoralDataModel/Utility/Log.h>
+#include <VandoralDataModel/Writer/KernelMarks.h>
 #include <VandoralDataModel/Writer/Writer.h>
 #include <host/Base/Text.h>
 
@@ -19,7 +20,6 @@ using Pl::Comp::Component;
 using Pl::Comp::ComponentTraversalContext;
 using Pl::Comp::OccurrencePath;
 
-constexpr const char* kBodyNameAttribute = "ATTRIB_XACIS_NAME";
 constexpr double kCentimetresPerMetre = 100.0;
 
 template <class Kind>

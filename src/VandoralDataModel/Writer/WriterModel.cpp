@@ -170,8 +170,10 @@ BODY* Writer::reloadKernelFile(const std::string& path, BODY& copy) {
             path);
         return nullptr;
     }
-    takeNumbersOf(&copy, bodies.front().get());
-    return reloadedBodies_.emplace_back(std::move(bodies.front())).get();
+    BODY* kept = reloadedBodies_.emplace_back(std::move(bodies.front())).get();
+    reloadsAsRead_.try_emplace(kept, ReadFile{path, stampOf(path), KernelMarks::of(kept)});
+    takeNumbersOf(&copy, kept);
+    return kept;
 }
 
 std::optional<std::size_t> Writer::geometryIndexOf(const std::string& id) const {

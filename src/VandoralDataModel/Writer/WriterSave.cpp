@@ -105,24 +105,45 @@ bool Writer::dropGeometriesWithoutFile() {
     return dropsOnlyLostFiles;
 }
 
-bool Writer::saveKernelFile(Geometry& geometry, const BODY& body) {
+// A body that was kept from its kernel file, with the numbers that it had there, and that has been marked no further,
+// is in that file already. The file stays as it is, byte for byte, while it holds what was read then and was written
+// for this writer's kernel version.
+bool Writer::isWrittenAlready(BODY& body, const std::string& path) const {
+    const auto found = reloadsAsRead_.find(&body);
+    if (found == reloadsAsRead_.end()) return false;
+    const ReadFile& read = found->second;
+    int majorVersion = 0;
+    return KernelMarks::of(&body) == read.marks && read.stamp && stampOf(read.path) == read.stamp &&
+           (isSameFile(read.path, path) || haveSameBytes(read.path, path)) &&
+           Kernel::getSatFileVersion(Pl::ToIString(nativePath(path)), majorVersion) &&
+           majorVersion == gkmMajorVersion(gkmVersion_);
+}
+
+bool Writer::writeKernelFile(const std::string& path, BODY& body) {
+    if (isWrittenAlready(body, path)) return true;
+    reloadsAsRead_.erase(&body);
+    Kernel::OwnedBody approximation;
+    if (gkmVersion_ == EGkmVersion::Oldest) {
+        approximation = approximationOf(body);
+        if (!approximation) logError("*SIM* approxBody failed " + path);
+    }
+    return replaceKernelFile(path, approximation ? *approximation : body, gkmMajorVersion(gkmVersion_));
+}
+
+bool Writer::saveKernelFile(Geometry& geometry, BODY& body) {
     ExternalFile& file = geometry.getExternalGeometry();
     const std::string& ownFile = kernelFiles_.at(geometry.id().text());
     // The source of a geometry that was loaded from another folder lies there, and is not this writer's to change.
     const std::string path =
         file.sourcePath() == ownFile || isInOutputFolder(file.sourcePath()) ? file.sourcePath() : ownFile;
 
-    Kernel::OwnedBody approximation;
-    if (gkmVersion_ == EGkmVersion::Oldest) {
-        approximation = approximationOf(body);
-        if (!approximation) logError("*SIM* approxBody failed " + path);
-    }
-    if (replaceKernelFile(path, approximation ? *approximation : body, gkmMajorVersion(gkmVersion_))) {
+    if (writeKernelFile(path, body)) {
         file.setSourcePath(path);
         // Once saved, a geometry's source is the project's copy. But the next export reloads the writer's own file,
-        // and would lose every tag that only the copy had; so it is made again when it is gone. What stands in its
-        // place that is not a file is left alone.
-        if (path == ownFile || (pathExists(ownFile) && !isRegularFile(ownFile)) || refreshWorkingCopy(path, ownFile)) {
+        // and would lose every tag that only the copy had; so it is made again unless it is that very file. What
+        // stands in its place that is not a file is left alone.
+        if (isSameFile(path, ownFile) || (pathExists(ownFile) && !isRegularFile(ownFile)) ||
+            refreshWorkingCopy(path, ownFile)) {
             return true;
         }
     }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 namespace {
@@ -352,6 +353,7 @@ struct Reexport : Reopening {
         writer->addModel(part->root(), false);
         ASSERT_TRUE(writer->writeModel());
         pick(plate, picked);
+        if (beforeSave) beforeSave();
         ASSERT_TRUE(writer->save());
     }
 
@@ -375,6 +377,7 @@ struct Reexport : Reopening {
     Pl::ObjectPath plate;
     Numbering numbering = Numbering::Shared;
     Writer::EGkmVersion version = Writer::EGkmVersion::Default;
+    std::function<void()> beforeSave;
 };
 
 // Both releases: the oldest, which gets approximations, and the running one.
@@ -437,6 +440,78 @@ TEST_F(Reexport, AnUnchangedPartKeepsItsBodyWithTheTagsOfEveryExport) {
         const std::string saved = *VandoralDataModel::readFile(kernelFileOf(plate));
         exportPart(original, {}, inLastHole);
         EXPECT_EQ(*VandoralDataModel::readFile(kernelFileOf(plate)), saved);
+    }
+    EXPECT_THAT(log.warnings, IsEmpty());
+    EXPECT_THAT(log.errors, IsEmpty());
+}
+
+TEST_F(Reexport, AKeptBodyIsWrittenAgainOnlyWhereItsFileWouldChange) {
+    const Shape original = perforatedPlate(0);
+    const VxGePoint3d inFirstHole(2.4, 2, 0.5);
+    const VxGePoint3d inLastHole(17.8, 10, 0.5);
+    // The kernel file of another shape, which must not stay in the place of the part's.
+    exportPart(perforatedPlate(0.3), {}, {2.7, 2, 0.5});
+    const std::string otherShape = *VandoralDataModel::readFile(kernelFileOf(plate));
+    const auto replace = [&](const std::function<std::string()>& file) {
+        return [&, file] { ASSERT_TRUE(VandoralDataModel::replaceFile(file(), otherShape)); };
+    };
+
+    const auto projectsCopy = [&] { return kernelFileOf(plate); };
+    const auto removeWorkingCopy = [&] { fs::remove(workingCopy()); };
+
+    struct Case {
+        const char* name;
+        Writer::EGkmVersion release;
+        VxGePoint3d picked;
+        std::function<void()> beforeExport;
+        std::function<void()> beforeSave;
+        bool isAsBefore;
+    };
+    const Case cases[] = {
+        {"the same study", Writer::EGkmVersion::Default, inFirstHole, {}, {}, true},
+        {"the same study for the oldest release", Writer::EGkmVersion::Oldest, inFirstHole, {}, {}, true},
+        {"the same study without a working copy",
+         Writer::EGkmVersion::Default,
+         inFirstHole,
+         removeWorkingCopy,
+         {},
+         true},
+        {"another pick", Writer::EGkmVersion::Default, inLastHole, {}, {}, false},
+        {"another release", Writer::EGkmVersion::Release229, inFirstHole, {}, {}, false},
+        {"the project's copy replaced", Writer::EGkmVersion::Default, inFirstHole, {}, replace(projectsCopy), false},
+        {"the working copy replaced",
+         Writer::EGkmVersion::Default,
+         inFirstHole,
+         {},
+         replace([&] { return workingCopy(); }),
+         false},
+        {"the project's copy replaced after it was read", Writer::EGkmVersion::Default, inFirstHole, removeWorkingCopy,
+         replace(projectsCopy), false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        fs::remove_all(folder / "out");
+        version = each.release == Writer::EGkmVersion::Oldest ? each.release : Writer::EGkmVersion::Default;
+        exportPart(original, {}, inFirstHole);
+        const std::string first = *VandoralDataModel::readFile(kernelFileOf(plate));
+        const auto firstStamp = VandoralDataModel::stampOf(kernelFileOf(plate));
+        version = each.release;
+        if (each.beforeExport) each.beforeExport();
+        beforeSave = each.beforeSave;
+        exportPart(original, {}, each.picked);
+        beforeSave = {};
+
+        expectFolderToDescribe("out", {plate}, each.picked);
+        EXPECT_THAT(tagsAt(inFirstHole), SizeIs(1));
+        // A file that is written anew is another file, even where it has the same bytes.
+        const std::string saved = *VandoralDataModel::readFile(kernelFileOf(plate));
+        EXPECT_EQ(VandoralDataModel::stampOf(kernelFileOf(plate)) == firstStamp, each.isAsBefore);
+        if (each.isAsBefore) {
+            EXPECT_EQ(saved, first);
+        }
+        EXPECT_EQ(VandoralDataModel::readFile(workingCopy()), saved);
+        const std::string release = "\nversion " + std::to_string(Writer::gkmMajorVersion(each.release)) + ' ';
+        EXPECT_THAT(saved, HasSubstr(release));
     }
     EXPECT_THAT(log.warnings, IsEmpty());
     EXPECT_THAT(log.errors, IsEmpty());
