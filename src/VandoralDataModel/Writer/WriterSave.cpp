@@ -133,20 +133,27 @@ bool Writer::writeKernelFile(const std::string& path, BODY& body) {
 bool Writer::saveKernelFile(Geometry& geometry, BODY& body) {
     ExternalFile& file = geometry.getExternalGeometry();
     const std::string& ownFile = kernelFiles_.at(geometry.id().text());
-    // The source of a geometry that was loaded from another folder lies there, and is not this writer's to change.
-    const std::string path =
-        file.sourcePath() == ownFile || isInOutputFolder(file.sourcePath()) ? file.sourcePath() : ownFile;
+    // The project's copy that an export into this folder has left. A source in another folder is not this writer's.
+    const std::string projectsCopy =
+        file.sourcePath() != ownFile && isInOutputFolder(file.sourcePath()) ? file.sourcePath() : std::string();
 
-    if (writeKernelFile(path, body)) {
-        file.setSourcePath(path);
-        // Once saved, a geometry's source is the project's copy. But the next export reloads the writer's own file,
-        // and would lose every tag that only the copy had; so it is made again unless it is that very file. What
-        // stands in its place that is not a file is left alone.
-        if (isSameFile(path, ownFile) || (pathExists(ownFile) && !isRegularFile(ownFile)) ||
-            refreshWorkingCopy(path, ownFile)) {
+    if (!projectsCopy.empty() && isWrittenAlready(body, projectsCopy)) {
+        // The next export reloads the writer's own file, and would lose every tag that only the copy had; so it is
+        // made again unless it is that very file. What stands in its place that is not a file is left alone.
+        if (isSameFile(projectsCopy, ownFile) || (pathExists(ownFile) && !isRegularFile(ownFile)) ||
+            refreshWorkingCopy(projectsCopy, ownFile)) {
             return true;
         }
+    } else if (writeKernelFile(ownFile, body)) {
+        // The project save takes it into the project's copy together with the rest of the project. A save cut short
+        // before that leaves the project as it was, shape and study alike.
+        file.setSourcePath(ownFile);
+        return true;
+    } else if (!projectsCopy.empty() && writeKernelFile(projectsCopy, body)) {
+        // No file of the writer's own can stand there, so the project's copy is replaced in its place.
+        return true;
     }
+    const std::string& path = projectsCopy.empty() ? ownFile : projectsCopy;
     logError("*SIM* saveSatFile failed " + path);
 
     // The empty file that `writeModel` left must not be copied over the one that an earlier export has saved.

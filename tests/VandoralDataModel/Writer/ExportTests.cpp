@@ -1,10 +1,16 @@
 #include <Support/Assembly.h>
 
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 
 namespace {
 
@@ -556,6 +562,65 @@ TEST_F(Reexport, AnUnchangedPartNumberedAnotherWayKeepsItsBodyWithTheNewNumbers)
     EXPECT_THAT(log.errors, IsEmpty());
 }
 
+TEST_F(Reexport, AKilledExportLeavesTheOldProjectOrTheNewOneWithItsOwnShape) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kKills = 40;
+    const Shape original = perforatedPlate(0);
+    const Shape changed = perforatedPlate(0.3);
+    exportPart(original, {}, {2.4, 2, 0.5});
+    fs::copy(folder / "out", folder / "first");
+    const std::string projectsCopy = kernelFileOf(plate).substr((folder / "out/").size());
+    const OwnedBody before = readKernelFile(folder / ("first/" + projectsCopy));
+
+    // Exports the changed part again in a process of its own, killed after `delay` unless it is done by then. Gives
+    // how long it ran.
+    const auto exportInChild = [&](Clock::duration delay) {
+        int done[2];
+        EXPECT_EQ(pipe(done), 0);
+        const Clock::time_point start = Clock::now();
+        const pid_t child = fork();
+        if (child == 0) {
+            exportPart(changed, {}, {2.7, 2, 0.5});
+            const char byte = 1;
+            _exit(write(done[1], &byte, 1) == 1 ? 0 : 1);
+        }
+        close(done[1]);
+        pollfd reply{.fd = done[0], .events = POLLIN, .revents = 0};
+        const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(delay).count();
+        const timespec timeout{.tv_sec = nanoseconds / 1'000'000'000, .tv_nsec = nanoseconds % 1'000'000'000};
+        const bool finished = ppoll(&reply, 1, &timeout, nullptr) == 1;
+        const Clock::duration length = Clock::now() - start;
+        if (!finished) kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        close(done[0]);
+        EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+        return length;
+    };
+    const Clock::duration length = exportInChild(std::chrono::seconds(60));
+    const OwnedBody after = readKernelFile(kernelFileOf(plate));
+    ASSERT_FALSE(isSameGeometry(before.get(), after.get()));
+
+    std::minstd_rand random(static_cast<unsigned>(std::random_device()()));
+    for (int kill = 0; kill < kKills; ++kill) {
+        const double share = (kill + std::uniform_real_distribution<double>(0.0, 1.0)(random)) / kKills;
+        SCOPED_TRACE(testing::Message() << "killed after " << share << " of the export");
+        fs::remove_all(folder / "out");
+        fs::copy(folder / "first", folder / "out");
+        exportInChild(std::chrono::duration_cast<Clock::duration>(length * share));
+
+        // The study of the killed export comes with the shape that it was made for, or neither does.
+        const VandoralDataModel::ProjectSimulation project = reopened("out");
+        ASSERT_EQ(project.getGeometry().size(), 1);
+        const OwnedBody inFile =
+            readKernelFile(VandoralDataModel::nativePath(project.getGeometry()[0].getExternalGeometry().sourcePath()));
+        ASSERT_TRUE(inFile);
+        const bool isNew = project.getProblemDefinitionStudies().size() == 2;
+        EXPECT_TRUE(isNew || project.getProblemDefinitionStudies().size() == 1);
+        EXPECT_TRUE(isSameGeometry(inFile.get(), isNew ? after.get() : before.get()));
+    }
+}
+
 // A single square sheet: one face, four edges and four vertices, each of which starts one of the edges.
 struct OneSheet : testing::Test {
     Pl::Design design{L"Sheet"};
@@ -831,8 +896,10 @@ TEST_F(Export, AKernelFileThatCannotBeWrittenKeepsItsOldContents) {
             writer = makeWriter(folder / "out");
             ASSERT_TRUE(describeModel());
         }
+        // Neither the project's copy nor the writer's own file can be replaced.
         const std::string file = kernelFileOf(cube);
-        fs::create_directory(file + ".partial");
+        const std::string ownFile = folder / ("out/" + geometryOf(cube).getExternalGeometry().id().text() + ".gkt");
+        for (const std::string& name : {file, ownFile}) fs::create_directory(name + ".partial");
         writer->project().name(file);
         log.errors.clear();
 
