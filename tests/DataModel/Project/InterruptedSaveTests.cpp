@@ -1,9 +1,6 @@
+#include <Support/Child.h>
 #include <Support/Projects.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -16,7 +13,6 @@ namespace {
 
 using namespace Support;
 using Study = ProblemDefinitionStudySimulation;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kLoads = 400;
 constexpr int kAddedLoads = 40;
@@ -98,31 +94,15 @@ protected:
         return project;
     }
 
-    /// Forks a process that saves `project` into `copy`, and kills it after `delay` unless it is done by then. Gives
-    /// how long the save ran, up to its return.
+    /// Saves `project` into `copy` in a process of its own, killed after `delay` unless it is done by then. Gives how
+    /// long the save ran, up to its return.
     Clock::duration saveInChild(ProjectSimulation& project, const ScratchFolder& copy, Clock::duration delay) const {
-        int done[2];
-        EXPECT_EQ(pipe(done), 0);
-        const Clock::time_point start = Clock::now();
-        const pid_t child = fork();
-        if (child == 0) {
-            VandoralMessages messages;
-            const bool saved = saveProject(project, copy.path(), messages, GetParam().to);
-            const char byte = saved ? 1 : 0;
-            _exit(write(done[1], &byte, 1) == 1 && saved ? 0 : 1);
-        }
-        close(done[1]);
-        pollfd reply{.fd = done[0], .events = POLLIN, .revents = 0};
-        const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(delay).count();
-        const timespec timeout{.tv_sec = nanoseconds / 1'000'000'000, .tv_nsec = nanoseconds % 1'000'000'000};
-        const bool finished = ppoll(&reply, 1, &timeout, nullptr) == 1;
-        const Clock::duration length = Clock::now() - start;
-        if (!finished) kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        close(done[0]);
-        EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
-        return length;
+        return runInChild(
+            [&] {
+                VandoralMessages messages;
+                return saveProject(project, copy.path(), messages, GetParam().to);
+            },
+            delay);
     }
 
     ScratchFolder folder;

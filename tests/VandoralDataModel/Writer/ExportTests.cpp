@@ -1,12 +1,9 @@
 #include <Support/Assembly.h>
+#include <Support/Child.h>
 
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -563,8 +560,8 @@ TEST_F(Reexport, AnUnchangedPartNumberedAnotherWayKeepsItsBodyWithTheNewNumbers)
 }
 
 TEST_F(Reexport, AKilledExportLeavesTheOldProjectOrTheNewOneWithItsOwnShape) {
-    using Clock = std::chrono::steady_clock;
-    constexpr int kKills = 40;
+    using Support::Clock;
+    constexpr int kKills = 80;
     const Shape original = perforatedPlate(0);
     const Shape changed = perforatedPlate(0.3);
     exportPart(original, {}, {2.4, 2, 0.5});
@@ -572,30 +569,14 @@ TEST_F(Reexport, AKilledExportLeavesTheOldProjectOrTheNewOneWithItsOwnShape) {
     const std::string projectsCopy = kernelFileOf(plate).substr((folder / "out/").size());
     const OwnedBody before = readKernelFile(folder / ("first/" + projectsCopy));
 
-    // Exports the changed part again in a process of its own, killed after `delay` unless it is done by then. Gives
-    // how long it ran.
+    // Exports the changed part again in a process of its own, killed after `delay` unless it is done by then.
     const auto exportInChild = [&](Clock::duration delay) {
-        int done[2];
-        EXPECT_EQ(pipe(done), 0);
-        const Clock::time_point start = Clock::now();
-        const pid_t child = fork();
-        if (child == 0) {
-            exportPart(changed, {}, {2.7, 2, 0.5});
-            const char byte = 1;
-            _exit(write(done[1], &byte, 1) == 1 ? 0 : 1);
-        }
-        close(done[1]);
-        pollfd reply{.fd = done[0], .events = POLLIN, .revents = 0};
-        const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(delay).count();
-        const timespec timeout{.tv_sec = nanoseconds / 1'000'000'000, .tv_nsec = nanoseconds % 1'000'000'000};
-        const bool finished = ppoll(&reply, 1, &timeout, nullptr) == 1;
-        const Clock::duration length = Clock::now() - start;
-        if (!finished) kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        close(done[0]);
-        EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
-        return length;
+        return Support::runInChild(
+            [&] {
+                exportPart(changed, {}, {2.7, 2, 0.5});
+                return !testing::Test::HasFailure();
+            },
+            delay);
     };
     const Clock::duration length = exportInChild(std::chrono::seconds(60));
     const OwnedBody after = readKernelFile(kernelFileOf(plate));
