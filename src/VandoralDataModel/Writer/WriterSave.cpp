@@ -137,21 +137,22 @@ bool Writer::saveKernelFile(Geometry& geometry, BODY& body) {
     const std::string projectsCopy =
         file.sourcePath() != ownFile && isInOutputFolder(file.sourcePath()) ? file.sourcePath() : std::string();
 
-    if (!projectsCopy.empty() && isWrittenAlready(body, projectsCopy)) {
+    const bool isKept = !projectsCopy.empty() && isWrittenAlready(body, projectsCopy);
+    if (!isKept && writeKernelFile(ownFile, body)) {
+        // The project save takes it into the project's copy together with the rest of the project. A save cut short
+        // before that leaves the project as it was, shape and study alike.
+        file.setSourcePath(ownFile);
+        return true;
+    }
+    // A kept body is in the project's copy already. Where the writer's own file cannot be written, the project's copy
+    // is replaced in its place.
+    if (!projectsCopy.empty() && (isKept || writeKernelFile(projectsCopy, body))) {
         // The next export reloads the writer's own file, and would lose every tag that only the copy had; so it is
         // made again unless it is that very file. What stands in its place that is not a file is left alone.
         if (isSameFile(projectsCopy, ownFile) || (pathExists(ownFile) && !isRegularFile(ownFile)) ||
             refreshWorkingCopy(projectsCopy, ownFile)) {
             return true;
         }
-    } else if (writeKernelFile(ownFile, body)) {
-        // The project save takes it into the project's copy together with the rest of the project. A save cut short
-        // before that leaves the project as it was, shape and study alike.
-        file.setSourcePath(ownFile);
-        return true;
-    } else if (!projectsCopy.empty() && writeKernelFile(projectsCopy, body)) {
-        // No file of the writer's own can stand there, so the project's copy is replaced in its place.
-        return true;
     }
     const std::string& path = projectsCopy.empty() ? ownFile : projectsCopy;
     logError("*SIM* saveSatFile failed " + path);

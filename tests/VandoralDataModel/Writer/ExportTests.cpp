@@ -602,6 +602,17 @@ TEST_F(Reexport, AKilledExportLeavesTheOldProjectOrTheNewOneWithItsOwnShape) {
     }
 }
 
+TEST_F(Reexport, AChangedPartWhoseWorkingCopyCannotBeWrittenReplacesTheProjectsCopy) {
+    exportPart(perforatedPlate(0), {}, {2.4, 2, 0.5});
+    const std::string file = workingCopy();
+    fs::remove(file);
+    fs::create_directory(file);
+    exportPart(perforatedPlate(0.3), {}, {2.7, 2, 0.5});
+    expectFolderToDescribe("out", {plate}, {2.7, 2, 0.5});
+    EXPECT_TRUE(fs::is_directory(file));
+    EXPECT_THAT(log.errors, ElementsAre("Vandoral GKT reload error: file=" + file));
+}
+
 // A single square sheet: one face, four edges and four vertices, each of which starts one of the edges.
 struct OneSheet : testing::Test {
     Pl::Design design{L"Sheet"};
