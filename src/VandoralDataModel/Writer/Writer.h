@@ -205,7 +205,7 @@ private:
     bool dropGeometriesWithoutFile();
     bool saveKernelFile(VandoralDataModel::Geometry& geometry, BODY& body);
     bool isWrittenAlready(BODY& body, const std::string& path) const;
-    bool writeKernelFile(const std::string& path, BODY& body);
+    bool writeKernelFile(const std::string& path, BODY& body, const std::string& shownPath);
 
     boost::filesystem::path folder_;
     EGkmVersion gkmVersion_ = EGkmVersion::Default;

@@ -119,13 +119,13 @@ bool Writer::isWrittenAlready(BODY& body, const std::string& path) const {
            majorVersion == gkmMajorVersion(gkmVersion_);
 }
 
-bool Writer::writeKernelFile(const std::string& path, BODY& body) {
+bool Writer::writeKernelFile(const std::string& path, BODY& body, const std::string& shownPath) {
     if (isWrittenAlready(body, path)) return true;
     reloadsAsRead_.erase(&body);
     Kernel::OwnedBody approximation;
     if (gkmVersion_ == EGkmVersion::Oldest) {
         approximation = approximationOf(body);
-        if (!approximation) logError("*SIM* approxBody failed " + path);
+        if (!approximation) logError("*SIM* approxBody failed " + shownPath);
     }
     return replaceKernelFile(path, approximation ? *approximation : body, gkmMajorVersion(gkmVersion_));
 }
@@ -137,8 +137,10 @@ bool Writer::saveKernelFile(Geometry& geometry, BODY& body) {
     const std::string projectsCopy =
         file.sourcePath() != ownFile && isInOutputFolder(file.sourcePath()) ? file.sourcePath() : std::string();
 
+    // Messages name the file that the project has, which the project save will replace.
+    const std::string& path = projectsCopy.empty() ? ownFile : projectsCopy;
     const bool isKept = !projectsCopy.empty() && isWrittenAlready(body, projectsCopy);
-    if (!isKept && writeKernelFile(ownFile, body)) {
+    if (!isKept && writeKernelFile(ownFile, body, path)) {
         // The project save takes it into the project's copy together with the rest of the project. A save cut short
         // before that leaves the project as it was, shape and study alike.
         file.setSourcePath(ownFile);
@@ -146,7 +148,7 @@ bool Writer::saveKernelFile(Geometry& geometry, BODY& body) {
     }
     // A kept body is in the project's copy already. Where the writer's own file cannot be written, the project's copy
     // is replaced in its place.
-    if (!projectsCopy.empty() && (isKept || writeKernelFile(projectsCopy, body))) {
+    if (!projectsCopy.empty() && (isKept || writeKernelFile(projectsCopy, body, path))) {
         // The next export reloads the writer's own file, and would lose every tag that only the copy had; so it is
         // made again unless it is that very file. What stands in its place that is not a file is left alone.
         if (isSameFile(projectsCopy, ownFile) || (pathExists(ownFile) && !isRegularFile(ownFile)) ||
@@ -154,7 +156,6 @@ bool Writer::saveKernelFile(Geometry& geometry, BODY& body) {
             return true;
         }
     }
-    const std::string& path = projectsCopy.empty() ? ownFile : projectsCopy;
     logError("*SIM* saveSatFile failed " + path);
 
     // The empty file that `writeModel` left must not be copied over the one that an earlier export has saved.
