@@ -137,7 +137,7 @@ bool Writer::saveKernelFile(Geometry& geometry, BODY& body) {
     const std::string projectsCopy =
         file.sourcePath() != ownFile && isInOutputFolder(file.sourcePath()) ? file.sourcePath() : std::string();
 
-    // Messages name the file that the project has, which the project save will replace.
+    // Messages name the project's copy here, or the writer's own file where the project has none in this folder.
     const std::string& path = projectsCopy.empty() ? ownFile : projectsCopy;
     const bool isKept = !projectsCopy.empty() && isWrittenAlready(body, projectsCopy);
     if (!isKept && writeKernelFile(ownFile, body, path)) {

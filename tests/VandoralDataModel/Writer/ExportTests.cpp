@@ -566,8 +566,7 @@ TEST_F(Reexport, AKilledExportLeavesTheOldProjectOrTheNewOneWithItsOwnShape) {
     const Shape changed = perforatedPlate(0.3);
     exportPart(original, {}, {2.4, 2, 0.5});
     fs::copy(folder / "out", folder / "first");
-    const std::string projectsCopy = kernelFileOf(plate).substr((folder / "out/").size());
-    const OwnedBody before = readKernelFile(folder / ("first/" + projectsCopy));
+    const OwnedBody before = readKernelFile(kernelFileOf(plate));
 
     // Exports the changed part again in a process of its own, killed after `delay` unless it is done by then.
     const auto exportInChild = [&](Clock::duration delay) {
