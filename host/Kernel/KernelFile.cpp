@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <iterator>
 #include <locale>
 #include <optional>
 #include <sstream>
@@ -153,12 +154,21 @@ std::unique_ptr<Model> modelFrom(const std::string& text) {
     return readMarks(parts->section, *model) ? std::move(model) : nullptr;
 }
 
-// Empty for a pipe or a device, which might never come to an end.
+// Empty for a pipe or a device, which might never come to an end. Read in one piece, since an export may read back a
+// thousand of them.
 std::string readFile(const std::wstring& path) {
-    if (!std::filesystem::is_regular_file(ToHString(path))) return {};
-    std::ostringstream content;
-    content << std::ifstream(ToHString(path), std::ios::binary).rdbuf();
-    return std::move(content).str();
+    const std::filesystem::path file = ToHString(path);
+    std::error_code error;
+    const std::uintmax_t size =
+        std::filesystem::is_regular_file(file, error) ? std::filesystem::file_size(file, error) : 0;
+    if (error || size == 0) return {};
+    std::ifstream in(file, std::ios::binary);
+    std::string content(size, '\0');
+    in.read(content.data(), static_cast<std::streamsize>(size));
+    content.resize(static_cast<std::size_t>(in.gcount()));
+    // One that has grown since is read to its end all the same.
+    if (in) content.append(std::istreambuf_iterator<char>(in), {});
+    return content;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <DataModel/Core/JsonText.h>
 
+#include <DataModel/Core/JsonAccess.h>
 #include <DataModel/Core/VandoralMessages.h>
 #include <DataModel/Platform/ClassicNumbers.h>
 #include <DataModel/Platform/Files.h>
@@ -10,7 +11,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 
@@ -104,6 +107,32 @@ std::string jsonToIndentedText(const Json::Value& value, int indent) {
 std::string jsonToCompactText(const Json::Value& value) {
     static const auto builder = builderWith<Json::StreamWriterBuilder>("indentation", "");
     return writeWith(builder, value);
+}
+
+bool haveSameText(const Json::Value& value, const Json::Value& other) {
+    if (value.type() != other.type() || value.size() != other.size()) return false;
+    for (const Json::CommentPlacement placement :
+         {Json::commentBefore, Json::commentAfterOnSameLine, Json::commentAfter}) {
+        if (value.hasComment(placement) != other.hasComment(placement)) return false;
+        if (value.hasComment(placement) && value.getComment(placement) != other.getComment(placement)) return false;
+    }
+    switch (value.type()) {
+        case Json::realValue:
+            return std::bit_cast<std::uint64_t>(value.asDouble()) == std::bit_cast<std::uint64_t>(other.asDouble());
+        case Json::arrayValue:
+            for (Json::ArrayIndex i = 0; i < value.size(); ++i) {
+                if (!haveSameText(value[i], other[i])) return false;
+            }
+            return true;
+        case Json::objectValue:
+            // Both are in the order of their keys, which is the order in which they are written.
+            for (auto member = value.begin(), otherMember = other.begin(); member != value.end();
+                 ++member, ++otherMember) {
+                if (keyAt(member) != keyAt(otherMember) || !haveSameText(*member, *otherMember)) return false;
+            }
+            return true;
+        default: return value == other;
+    }
 }
 
 JsonReadResult readJsonText(std::string_view text) {

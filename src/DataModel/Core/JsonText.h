@@ -20,6 +20,10 @@ std::string jsonToIndentedText(const Json::Value& value, int indent);
 /// On one line, without blanks.
 std::string jsonToCompactText(const Json::Value& value);
 
+/// Whether the two are written alike: of the same kinds throughout, with numbers the same bit for bit and the same
+/// comments. Stricter than `==`, which takes 0.0 for -0.0, 1 for 1u, and passes over comments.
+bool haveSameText(const Json::Value& value, const Json::Value& other);
+
 struct JsonReadResult {
     int code = 0;  ///< `Ok`, `ReadingFile`, `JsonValueOutOfRange` for a malformed number, or `JsonSyntax`.
     Json::Value value;

@@ -4,20 +4,62 @@
 #include <DataModel/Core/JsonText.h>
 #include <DataModel/Core/VandoralMessages.h>
 
+#include <utility>
+
 namespace VandoralDataModel {
 
-VandoralJson VandoralJson::operator[](const std::string& key) {
-    return isObjectOrNull(value_) ? value_[key] : Json::Value();
+VandoralJson::VandoralJson(Json::Value value) : shared_(std::make_shared<Json::Value>(std::move(value))) {}
+
+VandoralJson::VandoralJson(const VandoralJson& other)
+    : shared_(other.isHandedOut_ ? std::make_shared<Json::Value>(other.value()) : other.shared_) {}
+
+VandoralJson& VandoralJson::operator=(const VandoralJson& other) {
+    if (this == &other) return *this;
+    if (isHandedOut_) {
+        *shared_ = other.value();
+    } else {
+        shared_ = VandoralJson(other).shared_;
+    }
+    return *this;
 }
 
-VandoralJson VandoralJson::operator[](unsigned index) { return isArray() || isNull() ? value_[index] : Json::Value(); }
+VandoralJson& VandoralJson::operator=(VandoralJson&& other) noexcept {
+    if (this == &other) return *this;
+    if (!isHandedOut_) {
+        shared_ = std::move(other.shared_);
+        isHandedOut_ = other.isHandedOut_;
+    } else if (other.shared_.use_count() == 1) {
+        // As a value of JsonCpp's own is moved, and without a copy.
+        shared_->swap(*other.shared_);
+    } else {
+        // One that others share stays theirs; what was handed out goes on referring to this one's own.
+        *shared_ = other.value();
+    }
+    return *this;
+}
 
-bool VandoralJson::isMember(std::string_view key) const { return findMember(value_, key) != nullptr; }
+Json::Value& VandoralJson::value() {
+    if (!shared_) {
+        shared_ = std::make_shared<Json::Value>();
+    } else if (shared_.use_count() > 1) {
+        shared_ = std::make_shared<Json::Value>(*shared_);
+    }
+    isHandedOut_ = true;
+    return *shared_;
+}
 
-std::string VandoralJson::asString() const { return textOf(value_).value_or(std::string()); }
+VandoralJson VandoralJson::operator[](const std::string& key) {
+    return isObjectOrNull(std::as_const(*this).value()) ? value()[key] : Json::Value();
+}
+
+VandoralJson VandoralJson::operator[](unsigned index) { return isArray() || isNull() ? value()[index] : Json::Value(); }
+
+bool VandoralJson::isMember(std::string_view key) const { return findMember(value(), key) != nullptr; }
+
+std::string VandoralJson::asString() const { return textOf(value()).value_or(std::string()); }
 
 std::string VandoralJson::toText(int indent) const {
-    return indent < 0 ? jsonToCompactText(value_) : jsonToIndentedText(value_, indent);
+    return indent < 0 ? jsonToCompactText(value()) : jsonToIndentedText(value(), indent);
 }
 
 std::pair<bool, VandoralJson> parseJsonText(std::string_view text) {

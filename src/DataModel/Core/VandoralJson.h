@@ -2,6 +2,7 @@
 
 #include <json/value.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -12,19 +13,24 @@ namespace VandoralDataModel {
 class VandoralJson {
 public:
     VandoralJson() = default;
-    VandoralJson(Json::Value value) : value_(std::move(value)) {}
+    VandoralJson(Json::Value value);
+    VandoralJson(const VandoralJson& other);
+    VandoralJson(VandoralJson&& other) noexcept = default;
+    VandoralJson& operator=(const VandoralJson& other);
+    VandoralJson& operator=(VandoralJson&& other) noexcept;
+    ~VandoralJson() = default;
 
     /// Copies of a member and of an element. Asking adds a null one where there is none, and first turns null into an
     /// object or an array. A value of any other kind stays as it is and gives null.
     VandoralJson operator[](const std::string& key);
     VandoralJson operator[](unsigned index);
 
-    bool isNull() const { return value_.isNull(); }
-    bool isArray() const { return value_.isArray(); }
+    bool isNull() const { return value().isNull(); }
+    bool isArray() const { return value().isArray(); }
     bool isMember(std::string_view key) const;
 
     /// Of an array or an object, else 0.
-    unsigned size() const { return value_.size(); }
+    unsigned size() const { return value().size(); }
 
     /// Empty for null, an array or an object.
     std::string asString() const;
@@ -32,14 +38,19 @@ public:
     /// On one line if `indent` is negative, else tab-indented and shifted right by `indent` tabs.
     std::string toText(int indent) const;
 
-    /// For looking into the value without copying.
-    Json::Value& value() { return value_; }
-    const Json::Value& value() const { return value_; }
+    /// For looking into the value without copying. What the first one gives changes this value, and no copy of it, for
+    /// as long as this lives; an assignment to this changes what it refers to.
+    Json::Value& value();
+    const Json::Value& value() const { return shared_ ? *shared_ : Json::Value::nullSingleton(); }
 
-    bool operator==(const VandoralJson& other) const { return value_ == other.value_; }
+    bool operator==(const VandoralJson& other) const { return value() == other.value(); }
 
 private:
-    Json::Value value_;
+    // Copies share one value, which may be large, until one of them hands it out to be changed: then that one takes a
+    // value of its own first. A value that has been handed out is copied on every copy, since whoever holds the
+    // reference may still change it.
+    std::shared_ptr<Json::Value> shared_;
+    bool isHandedOut_ = false;
 };
 
 /// Whether `text` is JSON, and its value: null if it is not.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <DataModel/Core/VandoralUniqueObject.h>
+#include <DataModel/Serialization/LargeJsonTexts.h>
 
 #include <cstdint>
 #include <functional>
@@ -41,6 +42,9 @@ public:
     /// Has a document written for `object`, of what has been filed under its id.
     virtual int writeObject(const VandoralUniqueObject& object, const char* typeName) = 0;
 
+    /// The texts of the free JSON values that this save writes.
+    LargeJsonTexts& jsonTexts() { return jsonTexts_; }
+
     /// Both take a finished JSON text. The first one filed under an id and a name wins.
     virtual void addAttribute(const VandoralUniqueId& id, std::string_view name, std::string_view text) = 0;
     virtual void addDataFileAttribute(const VandoralUniqueId& id, std::string_view name, std::string_view text) = 0;
@@ -68,6 +72,9 @@ public:
 
     /// Puts everything on the disk. A failure is reported for `root`, or for the object that it concerns.
     virtual int flush(const VandoralObject& root, VandoralMessages& messages) = 0;
+
+private:
+    LargeJsonTexts jsonTexts_;
 };
 
 }  // namespace VandoralDataModel

@@ -137,7 +137,8 @@ private:
     int read(const PropertyDescriptor& property, VandoralJson& member) {
         const Json::Value* value = findMember(document_, property.name);
         if (value == nullptr) value = attribute(property);
-        if (value != nullptr) member.value() = *value;
+        // Taken as a value of its own, which copies of the object share until one of them is changed.
+        if (value != nullptr) member = VandoralJson(*value);
         return MessageCode::Ok;
     }
 

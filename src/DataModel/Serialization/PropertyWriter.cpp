@@ -20,7 +20,6 @@ namespace {
 std::string valueText(const std::string& value) { return quoteJsonString(value); }
 std::string valueText(const VandoralEnum& value) { return quoteJsonString(value.toString()); }
 std::string valueText(const VandoralUniqueId& value) { return quoteJsonString(value.text()); }
-std::string valueText(const VandoralJson& value) { return value.toText(1); }
 std::string valueText(bool value) { return value ? "true" : "false"; }
 std::string valueText(float value) { return floatToJsonText(value); }
 std::string valueText(double value) { return doubleToJsonText(value); }
@@ -79,6 +78,12 @@ private:
         if (property.defaultText == nullptr || !equalsDefault(member, property.defaultText)) {
             request_.serializer.addAttribute(*request_.ownerId, property.name, valueText(member));
         }
+        return MessageCode::Ok;
+    }
+
+    int write(const PropertyDescriptor& property, VandoralJson& member) {
+        request_.serializer.addAttribute(*request_.ownerId, property.name,
+                                         request_.serializer.jsonTexts().textOf(member));
         return MessageCode::Ok;
     }
 

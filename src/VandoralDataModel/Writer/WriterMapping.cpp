@@ -79,7 +79,8 @@ bool storeAsAnnotation(ProjectBase& project, VandoralJson mapping) {
     // the bodies as they are now.
     for (const auto& earlier : group->getData()) {
         if (earlier->getName() != kAnnotationName) continue;
-        if (!(earlier->getValue() == mapping)) earlier->setValue(mapping);
+        // Both items share the one value, which the save writes once.
+        earlier->setValue(mapping);
         break;
     }
     ApplicationDataItem* item = appendCopy(group->getData(), ApplicationDataItem());
@@ -95,8 +96,8 @@ bool Writer::storeMappingData() {
     const bool toFile = mappingDataLocation_ == EMappingDataLocation::File;
     if (!toFile && mappingDataLocation_ != EMappingDataLocation::Annotation) return true;
 
-    VandoralJson mapping;
-    Json::Value& bodies = mapping.value()["bodies"] = listOf(bodiesInfo_.size());
+    Json::Value entries;
+    Json::Value& bodies = entries["bodies"] = listOf(bodiesInfo_.size());
     for (const BodyInfo& info : bodiesInfo_) {
         Json::Value& entry = bodies.append(Json::objectValue);
         if (const Body* body = lookupVandoralBody(info.objectPath()).vandoralBody()) {
@@ -104,6 +105,8 @@ bool Writer::storeMappingData() {
         }
     }
 
+    // Built before it is wrapped, so that the annotations can share it.
+    VandoralJson mapping(std::move(entries));
     const bool stored = toFile ? replaceFile(outputPath(kFileName), mapping.toText(0))
                                : storeAsAnnotation(project_.projectBase(), std::move(mapping));
     if (!stored) {

@@ -171,6 +171,59 @@ TEST(JsonValues, GrowWhereTheyAreAskedAndStayWhereTheyCannot) {
     }
 }
 
+TEST(JsonValues, CopiesShareAValueButNoneOfItsChanges) {
+    VandoralJson original(strictJson(R"({"a": [1, 2]})"));
+    VandoralJson copy = original;
+    copy.value()["b"] = 1;
+    Json::Value& handedOut = original.value();
+    const VandoralJson later = original;
+    handedOut["c"] = 2;
+
+    // What was handed out goes on changing its own value, whatever is assigned to that.
+    VandoralJson assigned;
+    Json::Value& held = assigned.value();
+    assigned = later;
+    held["d"] = 3;
+    VandoralJson moved;
+    Json::Value& kept = moved.value();
+    moved = VandoralJson(strictJson("[true]"));
+    kept.append(false);
+    VandoralJson replaced = later;
+    replaced = std::move(assigned);
+
+    EXPECT_EQ(original.toText(-1), R"({"a":[1,2],"c":2})");
+    EXPECT_EQ(copy.toText(-1), R"({"a":[1,2],"b":1})");
+    EXPECT_EQ(later.toText(-1), R"({"a":[1,2]})");
+    EXPECT_EQ(moved.toText(-1), "[true,false]");
+    EXPECT_EQ(replaced.toText(-1), R"({"a":[1,2],"d":3})");
+}
+
+// A comparison that took two values for the same where their texts differ would have a save write the wrong one.
+TEST(JsonText, TellsApartValuesWhoseTextsDiffer) {
+    const Json::Value value = strictJson(R"({"a": [1, 2.5, {"b": null, "c": "x"}], "d": 0.0})");
+    const auto changed = [&](void (*change)(Json::Value&)) {
+        Json::Value other = value;
+        change(other);
+        return other;
+    };
+    const struct {
+        const char* change;
+        Json::Value other;
+    } cases[] = {
+        {"a negative zero", changed([](Json::Value& v) { v["d"] = -0.0; })},
+        {"a string deep inside", changed([](Json::Value& v) { v["a"][2]["c"] = "y"; })},
+        {"another key", changed([](Json::Value& v) { v["a"][2].removeMember("c", &v["a"][2]["e"]); })},
+        {"an element more", changed([](Json::Value& v) { v["a"].append(3); })},
+        {"a comment",
+         changed([](Json::Value& v) { v["a"][1].setComment(std::string("// why"), Json::commentAfterOnSameLine); })},
+    };
+    EXPECT_TRUE(haveSameText(value, Json::Value(value)));
+    for (const auto& [change, other] : cases) {
+        EXPECT_NE(jsonToIndentedText(value, 1), jsonToIndentedText(other, 1)) << change;
+        EXPECT_FALSE(haveSameText(value, other)) << change;
+    }
+}
+
 TEST(JsonText, IgnoresTheLocaleOfTheHostAndLeavesItAsItWas) {
     struct DecimalComma : std::numpunct<char> {
         char do_decimal_point() const override { return ','; }

@@ -372,6 +372,41 @@ TEST(Saving, RaisesOldVersionsStampsUnsetDatesAndLeavesOutOnlyTheDefault) {
     EXPECT_EQ(documents["set"]["attributes"]["MaterialTsetId"], "run");
 }
 
+// Large values that repeat are written once; those that only look alike must keep their own texts.
+TEST(Saving, WritesEachFreeJsonValueAsItIsWhereLargeOnesRepeat) {
+    Json::Value large(Json::arrayValue);
+    for (int i = 0; i < 20'000; ++i) large.append(i + 0.5);
+    const auto with = [&](Json::ArrayIndex index, const Json::Value& element) {
+        Json::Value other = large;
+        other[index] = element;
+        return other;
+    };
+    const VandoralJson values[] = {VandoralJson(large),          VandoralJson(large),
+                                   VandoralJson(with(7, -7.5)),  VandoralJson(with(7, 7.5)),
+                                   VandoralJson(with(0, -0.0)),  VandoralJson(with(0, 0.0)),
+                                   VandoralJson(with(19'999, 0))};
+    ProjectSimulation project;
+    auto& group = append<ApplicationData>(project.getApplicationData(), "group");
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        append<ApplicationDataItem>(group.getData(), "item" + std::to_string(i)).setValue(values[i]);
+    }
+    ApplicationDataItem copy = group.getData()[0];  // Shares the value of the first.
+    copy.setId("shared");
+    group.getData().addCopy(copy);
+
+    const ScratchFolder folder;
+    ASSERT_TRUE(saves(project, folder, StorageMode::OneFile));
+    ProjectSimulation loaded;
+    ASSERT_TRUE(loads(loaded, folder));
+    const auto& items = loaded.getApplicationData()[0].getData();
+    ASSERT_EQ(items.size(), std::size(values) + 1);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const VandoralJson& expected = values[i < std::size(values) ? i : 0];
+        // Each text is long enough to be unreadable in a failure.
+        EXPECT_TRUE(items[i].getValue().toText(-1) == expected.toText(-1)) << items[i].id().text();
+    }
+}
+
 TEST(Saving, SaysWhatWentWrongOrWhereItWrote) {
     const ScratchFolder folder;
     folder.write("file", "");
