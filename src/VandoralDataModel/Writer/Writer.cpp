@@ -25,7 +25,11 @@ std::string Writer::outputPath(const std::string& name) const {
 }
 
 bool Writer::isInOutputFolder(const std::string& path) const {
-    return VandoralDataModel::isSameFile(VandoralDataModel::splitPath(path).folder, outputPath());
+    std::string folder = VandoralDataModel::splitPath(path).folder;
+    const auto found = isOutputFolder_.find(folder);
+    if (found != isOutputFolder_.end()) return found->second;
+    const bool isOutput = VandoralDataModel::isSameFile(folder, outputPath());
+    return isOutputFolder_.emplace(std::move(folder), isOutput).first->second;
 }
 
 bool Writer::createOutputDirecory() {

@@ -89,6 +89,7 @@ void takeNumbersOf(BODY* copy, BODY* kept) {
 }  // namespace
 
 bool Writer::writeModel() {
+    isOutputFolder_.clear();
     bool hasAllKernelFiles = true;
     for (std::size_t i = 0; i < bodiesInfo_.size(); ++i) {
         if (!describeBody(bodiesInfo_[i], gkmBodies_[i].get())) hasAllKernelFiles = false;

@@ -67,6 +67,7 @@ Kernel::OwnedBody Writer::approximationOf(const BODY& body) {
 }
 
 bool Writer::save() {
+    isOutputFolder_.clear();
     bool hasAllKernelFiles = dropGeometriesWithoutFile();
     for (const auto& geometry : project_.projectBase().getGeometry()) {
         const auto registered = bodiesToWrite_.find(geometry->id().text());
