@@ -21,7 +21,7 @@ std::string jsonToIndentedText(const Json::Value& value, int indent);
 std::string jsonToCompactText(const Json::Value& value);
 
 /// Whether the two are written alike: of the same kinds throughout, with numbers the same bit for bit and the same
-/// comments. Stricter than `==`, which takes 0.0 for -0.0, 1 for 1u, and passes over comments.
+/// comments. Stricter than `==`, which takes 0.0 for -0.0 and passes over comments.
 bool haveSameText(const Json::Value& value, const Json::Value& other);
 
 struct JsonReadResult {

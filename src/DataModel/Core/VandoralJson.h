@@ -38,8 +38,8 @@ public:
     /// On one line if `indent` is negative, else tab-indented and shifted right by `indent` tabs.
     std::string toText(int indent) const;
 
-    /// For looking into the value without copying. What the first one gives changes this value, and no copy of it, for
-    /// as long as this lives; an assignment to this changes what it refers to.
+    /// For looking into the value without copying. The reference that the first gives changes this value and none of
+    /// its copies; it stays valid, and follows what is assigned to this, for as long as this lives.
     Json::Value& value();
     const Json::Value& value() const { return shared_ ? *shared_ : Json::Value::nullSingleton(); }
 

@@ -182,7 +182,8 @@ private:
     /// The path text of `name` in the output folder, or of the folder itself.
     std::string outputPath(const std::string& name = {}) const;
 
-    /// Answered once for each folder during `writeModel` and `save`, which ask it of every body.
+    /// Answered once for each folder during `writeModel` and `save`, which ask it of every body and forget the answers
+    /// as they begin.
     bool isInOutputFolder(const std::string& path) const;
 
     static void assignPid(ENTITY* entity, int number);
@@ -232,7 +233,7 @@ private:
     std::map<std::string, std::string> kernelFiles_;  // By geometry id: its file in the output folder.
     std::set<std::string> unmadeKernelFiles_;         // By geometry id: those that `writeModel` could not create.
     mutable SequenceIndex geometryIndex_;
-    mutable std::map<std::string, bool> isOutputFolder_;  // By folder text; emptied as `writeModel` and `save` begin.
+    mutable std::map<std::string, bool> isOutputFolder_;  // By folder text.
 
     WriterProject project_;
     WriterStudy study_;
