@@ -89,7 +89,11 @@ ObjectContainer::Followed ObjectContainer::follow(VandoralCache& cache, const Js
     if (!accepts(*object)) return {reportWrongType(messages, link.type)};
 
     if (document == nullptr) {
-        if (const int code = link.fetch(cache, *this, messages, document); code != MessageCode::Ok) return {code};
+        // A stand-in keeps all of the document.
+        const VandoralObject* reader = isUnknownType ? nullptr : object.get();
+        if (const int code = link.fetch(cache, *this, messages, document, reader); code != MessageCode::Ok) {
+            return {code};
+        }
     }
     if (isUnknownType) {
         standIn(*object, cache, link.type, *document);

@@ -1,6 +1,7 @@
 #include <DataModel/Core/JsonText.h>
 
 #include <DataModel/Core/JsonAccess.h>
+#include <DataModel/Core/PlainJson.h>
 #include <DataModel/Core/VandoralMessages.h>
 #include <DataModel/Platform/ClassicNumbers.h>
 #include <DataModel/Platform/Files.h>
@@ -16,6 +17,8 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace VandoralDataModel {
 namespace {
@@ -136,6 +139,8 @@ bool haveSameText(const Json::Value& value, const Json::Value& other) {
 }
 
 JsonReadResult readJsonText(std::string_view text) {
+    if (std::optional<Json::Value> value = readPlainJson(text)) return {MessageCode::Ok, std::move(*value)};
+
     // A comment that stayed with a kept value would be written back, and that is not JSON.
     thread_local const std::unique_ptr<Json::CharReader> reader(
         builderWith<Json::CharReaderBuilder>("collectComments", false).newCharReader());

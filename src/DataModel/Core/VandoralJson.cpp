@@ -2,23 +2,34 @@
 
 #include <DataModel/Core/JsonAccess.h>
 #include <DataModel/Core/JsonText.h>
+#include <DataModel/Core/PlainJson.h>
 #include <DataModel/Core/VandoralMessages.h>
 
+#include <optional>
 #include <utility>
 
 namespace VandoralDataModel {
 
 VandoralJson::VandoralJson(Json::Value value) : shared_(std::make_shared<Json::Value>(std::move(value))) {}
 
+VandoralJson VandoralJson::unread(std::string_view text) {
+    VandoralJson value;
+    value.unread_ = std::make_shared<const std::string>(text);
+    return value;
+}
+
 VandoralJson::VandoralJson(const VandoralJson& other)
-    : shared_(other.isHandedOut_ ? std::make_shared<Json::Value>(other.value()) : other.shared_) {}
+    : shared_(other.isHandedOut_ ? std::make_shared<Json::Value>(other.value()) : other.shared_),
+      unread_(other.unread_) {}
 
 VandoralJson& VandoralJson::operator=(const VandoralJson& other) {
     if (this == &other) return *this;
     if (isHandedOut_) {
         *shared_ = other.value();
     } else {
-        shared_ = VandoralJson(other).shared_;
+        VandoralJson copy(other);
+        shared_ = std::move(copy.shared_);
+        unread_ = std::move(copy.unread_);
     }
     return *this;
 }
@@ -27,8 +38,12 @@ VandoralJson& VandoralJson::operator=(VandoralJson&& other) noexcept {
     if (this == &other) return *this;
     if (!isHandedOut_) {
         shared_ = std::move(other.shared_);
+        unread_ = std::move(other.unread_);
         isHandedOut_ = other.isHandedOut_;
-    } else if (other.shared_.use_count() == 1) {
+        return *this;
+    }
+    other.read();
+    if (other.shared_.use_count() == 1) {
         // As a value of JsonCpp's own is moved, and without a copy.
         shared_->swap(*other.shared_);
     } else {
@@ -38,7 +53,20 @@ VandoralJson& VandoralJson::operator=(VandoralJson&& other) noexcept {
     return *this;
 }
 
+void VandoralJson::read() const {
+    if (!unread_) return;
+    std::optional<Json::Value> value = readPlainJson(*unread_);
+    shared_ = std::make_shared<Json::Value>(value ? std::move(*value) : readJsonText(*unread_).value);
+    unread_.reset();
+}
+
+const Json::Value& VandoralJson::value() const {
+    read();
+    return shared_ ? *shared_ : Json::Value::nullSingleton();
+}
+
 Json::Value& VandoralJson::value() {
+    read();
     if (!shared_) {
         shared_ = std::make_shared<Json::Value>();
     } else if (shared_.use_count() > 1) {

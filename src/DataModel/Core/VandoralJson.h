@@ -14,6 +14,10 @@ class VandoralJson {
 public:
     VandoralJson() = default;
     VandoralJson(Json::Value value);
+
+    /// The value of `text`, which `readPlainJson` reads, read only once something looks into it.
+    static VandoralJson unread(std::string_view text);
+
     VandoralJson(const VandoralJson& other);
     VandoralJson(VandoralJson&& other) noexcept = default;
     VandoralJson& operator=(const VandoralJson& other);
@@ -41,15 +45,19 @@ public:
     /// For looking into the value without copying. The reference that the first gives changes this value and none of
     /// its copies; it stays valid, and follows what is assigned to this, for as long as this lives.
     Json::Value& value();
-    const Json::Value& value() const { return shared_ ? *shared_ : Json::Value::nullSingleton(); }
+    const Json::Value& value() const;
 
     bool operator==(const VandoralJson& other) const { return value() == other.value(); }
 
 private:
+    void read() const;
+
     // Copies share one value, which may be large, until one of them hands it out to be changed: then that one takes a
     // value of its own first. A value that has been handed out is copied on every copy, since whoever holds the
     // reference may still change it.
-    std::shared_ptr<Json::Value> shared_;
+    mutable std::shared_ptr<Json::Value> shared_;
+    // The text of a value not read yet, which copies share; then the value is null.
+    mutable std::shared_ptr<const std::string> unread_;
     bool isHandedOut_ = false;
 };
 

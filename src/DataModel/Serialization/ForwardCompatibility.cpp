@@ -62,7 +62,7 @@ std::string relationshipKey(VandoralObject& owner, const PropertyDescriptor& pro
 int forwardMembersCheck(VandoralObject& object, VandoralCache& cache, const std::string& id,
                         VandoralMessages& messages) {
     const Json::Value* document = nullptr;
-    if (const int code = cache.objectDocument(id, document); code != MessageCode::Ok) {
+    if (const int code = cache.documentToRead(id, object, document); code != MessageCode::Ok) {
         return reportReadingMessage(object, messages, code, "Cannot load " + documentFileName(id), {}, id);
     }
     const Json::Value* attributes = findMember(*document, "attributes");
@@ -81,6 +81,8 @@ int forwardMembersCheck(VandoralObject& object, VandoralCache& cache, const std:
     }
     if (names.empty()) return MessageCode::Ok;
 
+    // What is kept goes back as it came.
+    cache.readUnreadMembers(*document);
     keep(object, cache, object.typeNameOverride(), *document, std::move(unknownRelationships));
     reportReadingMessage(object, messages, MessageCode::FutureObjectLoaded,
                          "Type '" + typeMemberText(*document) + "' contains (" + joinNames(names) +

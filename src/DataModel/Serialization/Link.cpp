@@ -30,11 +30,12 @@ Json::Value Link::toJson() const {
 }
 
 int Link::fetch(VandoralCache& cache, const VandoralObject& reporter, VandoralMessages& messages,
-                const Json::Value*& document) const {
+                const Json::Value*& document, const VandoralObject* reader) const {
     if (!VandoralUniqueId::isValidText(id)) {
         return reporter.reportReadingMessage(messages, MessageCode::InvalidId, invalidIdText(id), id);
     }
-    const int code = cache.objectDocument(id, document);
+    const int code =
+        reader != nullptr ? cache.documentToRead(id, *reader, document) : cache.objectDocument(id, document);
     if (code == MessageCode::Ok) return code;
     return reporter.reportReadingMessage(messages, code, "Cannot get object: \"" + documentFileName(id) + "\"", id);
 }

@@ -22,9 +22,10 @@ struct Link {
     Json::Value toJson() const;
 
     /// Points `document` at that of the linked object. A failure is reported through `reporter`, which is to read that
-    /// document, under the id of the link.
+    /// document, under the id of the link. Given the object that reads it, large free JSON values may be left out of
+    /// it for that object to read later, as `VandoralCache::documentToRead` does.
     int fetch(VandoralCache& cache, const VandoralObject& reporter, VandoralMessages& messages,
-              const Json::Value*& document) const;
+              const Json::Value*& document, const VandoralObject* reader = nullptr) const;
 };
 
 /// The text of the message about an id that is not valid.

@@ -80,7 +80,7 @@ int VandoralObject::loadRelationships(VandoralCache& cache, const PropertyDescri
     if (!link) return MessageCode::JsonSyntax;
     const VandoralCache::Loan loan(cache, link->id);
     const Json::Value* document = nullptr;
-    if (const int code = link->fetch(cache, *this, messages, document); code != MessageCode::Ok) return code;
+    if (const int code = link->fetch(cache, *this, messages, document, this); code != MessageCode::Ok) return code;
 
     const int code = readJson(cache, *document, messages, options);
     // An embedded object cannot change its class, but it can go back under the name that it came with.

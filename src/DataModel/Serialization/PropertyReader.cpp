@@ -84,7 +84,8 @@ public:
           messages_(messages),
           options_(options),
           ownerId_(idOf(object)),
-          attributes_(findMember(document, "attributes") != nullptr ? document["attributes"] : document) {}
+          attributes_(findMember(document, "attributes") != nullptr ? document["attributes"] : document),
+          unread_(cache.unreadMembers(document)) {}
 
     int readTables(const ClassDescriptor& descriptor) {
         const int baseCode = descriptor.base != nullptr ? readTables(descriptor.base()) : MessageCode::Ok;
@@ -112,7 +113,22 @@ private:
     }
 
     const Json::Value* attribute(const PropertyDescriptor& property) const {
+        // What was left unread for a free JSON value is of use to none other.
+        if (property.type != PropertyType::Json && unreadText(property) != nullptr) cache_.readUnreadMembers(document_);
         return findMember(attributes_, property.name);
+    }
+
+    const Json::Value& attributeOrNull(const PropertyDescriptor& property) const {
+        const Json::Value* value = attribute(property);
+        return value != nullptr ? *value : Json::Value::nullSingleton();
+    }
+
+    const std::string_view* unreadText(const PropertyDescriptor& property) const {
+        if (unread_ == nullptr) return nullptr;
+        for (const UnreadMember& member : *unread_) {
+            if (member.key == property.name) return &member.text;
+        }
+        return nullptr;
     }
 
     int readId(const PropertyDescriptor& property) {
@@ -138,7 +154,11 @@ private:
         const Json::Value* value = findMember(document_, property.name);
         if (value == nullptr) value = attribute(property);
         // Taken as a value of its own, which copies of the object share until one of them is changed.
-        if (value != nullptr) member = VandoralJson(*value);
+        if (value != nullptr) {
+            member = VandoralJson(*value);
+        } else if (const std::string_view* text = unreadText(property)) {
+            member = VandoralJson::unread(*text);
+        }
         return MessageCode::Ok;
     }
 
@@ -162,8 +182,8 @@ private:
     int read(const PropertyDescriptor& property, VandoralObject& member) {
         switch (property.type) {
             case PropertyType::BinaryArray:
-                return static_cast<BinarySerializer&>(member).readFileReference(
-                    cache_, memberOf(attributes_, property.name), ownerId_.text(), messages_);
+                return static_cast<BinarySerializer&>(member).readFileReference(cache_, attributeOrNull(property),
+                                                                                ownerId_.text(), messages_);
             case PropertyType::ExternalFile:
             case PropertyType::ExternalSerializer: return readExternal(property, static_cast<ExternalBase&>(member));
             default: return readLinkedThenEmbedded(property, member);
@@ -172,7 +192,7 @@ private:
 
     int readExternal(const PropertyDescriptor& property, ExternalBase& member) {
         if (const int code = member.loadFile(cache_, ownerId_, messages_); code != MessageCode::Ok) return code;
-        return member.readJson(cache_, memberOf(attributes_, property.name), messages_, options_);
+        return member.readJson(cache_, attributeOrNull(property), messages_, options_);
     }
 
     int readLinkedThenEmbedded(const PropertyDescriptor& property, VandoralObject& member) {
@@ -195,6 +215,7 @@ private:
     const LoadOptions& options_;
     const VandoralUniqueId& ownerId_;  // The object's own member: the first table reads the id for all the others.
     const Json::Value& attributes_;
+    const std::vector<UnreadMember>* unread_;
 };
 
 }  // namespace

@@ -32,7 +32,9 @@ VandoralCache::Loan::Loan(VandoralCache& cache, const std::string& id) : documen
 }
 
 VandoralCache::Loan::~Loan() {
-    if (document_ != nullptr) document_->value = Json::Value();
+    if (document_ == nullptr) return;
+    document_->value = Json::Value();
+    document_->unread.clear();
 }
 
 VandoralCache::Reading::Reading(VandoralCache& cache, const std::string& id, const Json::Value& value) : cache_(cache) {
@@ -122,6 +124,21 @@ void VandoralCache::listRelationshipFiles(const std::vector<std::string>& names)
 }
 
 int VandoralCache::objectDocument(const std::string& id, const Json::Value*& document) {
+    Document* found = nullptr;
+    if (const int code = findDocument(id, nullptr, found); code != MessageCode::Ok) return code;
+    readUnread(*found);
+    document = &found->value;
+    return MessageCode::Ok;
+}
+
+int VandoralCache::documentToRead(const std::string& id, const VandoralObject& reader, const Json::Value*& document) {
+    Document* found = nullptr;
+    if (const int code = findDocument(id, &reader, found); code != MessageCode::Ok) return code;
+    document = &found->value;
+    return MessageCode::Ok;
+}
+
+int VandoralCache::findDocument(const std::string& id, const VandoralObject* reader, Document*& document) {
     if (id.empty()) return MessageCode::UndefinedId;
     Document* found = find(id);
     if (found == nullptr) {
@@ -130,12 +147,52 @@ int VandoralCache::objectDocument(const std::string& id, const Json::Value*& doc
         if (const int code = readDocument(id, value); code != MessageCode::Ok) return code;
         found = &addDocument(id, std::move(value));
     } else if (found->value.isNull()) {
-        JsonReadResult parsed = readJsonText(found->text);
+        std::optional<Json::Value> plain =
+            reader != nullptr ? readPlainDocument(found->text, freeJsonNames(*reader), found->unread) : std::nullopt;
+        JsonReadResult parsed = plain ? JsonReadResult{MessageCode::Ok, std::move(*plain)} : readJsonText(found->text);
         if (parsed.code != MessageCode::Ok) return parsed.code;
         setValue(*found, std::move(parsed.value));
     }
-    document = &found->value;
+    document = found;
     return MessageCode::Ok;
+}
+
+VandoralCache::Document* VandoralCache::parsedDocumentOf(const Json::Value& document) {
+    Document* found = find(memberText(document, "id"));
+    return found != nullptr && &found->value == &document ? found : nullptr;
+}
+
+const std::vector<UnreadMember>* VandoralCache::unreadMembers(const Json::Value& document) {
+    const Document* found = parsedDocumentOf(document);
+    return found != nullptr ? &found->unread : nullptr;
+}
+
+void VandoralCache::readUnreadMembers(const Json::Value& document) {
+    if (Document* found = parsedDocumentOf(document)) readUnread(*found);
+}
+
+void VandoralCache::readUnread(Document& document) {
+    if (document.unread.empty()) return;
+    Json::Value& attributes = document.value["attributes"];
+    for (const UnreadMember& member : document.unread) {
+        // One there already was renamed to the key, and takes the place of the one that had it.
+        if (findMember(attributes, member.key) == nullptr) attributes[member.key] = readJsonText(member.text).value;
+    }
+    document.unread.clear();
+}
+
+const std::unordered_set<std::string>& VandoralCache::freeJsonNames(const VandoralObject& object) {
+    const auto [entry, isNew] = freeJsonNames_.try_emplace(&typeid(object));
+    if (!isNew) return entry->second;
+    for (ClassDescriptor descriptor = object.classDescriptor();; descriptor = descriptor.base()) {
+        for (const PropertyDescriptor& property : descriptor) {
+            if (property.type == PropertyType::Json) entry->second.insert(property.name);
+        }
+        if (descriptor.base == nullptr) break;
+    }
+    // Read before the properties, and of another kind.
+    entry->second.erase("ExternalData");
+    return entry->second;
 }
 
 int VandoralCache::readDocument(const std::string& id, Json::Value& document) {
@@ -185,9 +242,10 @@ std::string VandoralCache::pathOf(const std::string& name) const {
 }
 
 const Json::Value& VandoralCache::relationshipsDocument(const std::string& id) {
-    const Json::Value* document = &Json::Value::nullSingleton();
-    objectDocument(id, document);
-    return memberOf(*document, "relationships");
+    // Nothing is left out of the relationships.
+    Document* found = nullptr;
+    if (findDocument(id, nullptr, found) != MessageCode::Ok) return Json::Value::nullSingleton();
+    return memberOf(found->value, "relationships");
 }
 
 std::string VandoralCache::typeOfId(const std::string& id) const {

@@ -3,6 +3,7 @@
 #include <DataModel/Core/Constants.h>
 #include <DataModel/Core/IdMap.h>
 #include <DataModel/Core/KeptData.h>
+#include <DataModel/Core/PlainJson.h>
 #include <DataModel/Core/VandoralMessages.h>
 #include <DataModel/Core/VandoralObject.h>
 #include <DataModel/Serialization/FolderUpdate.h>
@@ -25,8 +26,9 @@ class VandoralCache {
     struct Document {
         std::string_view id;  ///< As the document itself has them.
         std::string_view type;
-        std::string_view text = {};  ///< Within "project.json", if the value can be had from there.
-        Json::Value value = {};      ///< Null while it is not parsed.
+        std::string_view text = {};             ///< Within "project.json", if the value can be had from there.
+        Json::Value value = {};                 ///< Null while it is not parsed.
+        std::vector<UnreadMember> unread = {};  ///< Members of its attributes that the value leaves out, as yet.
         std::size_t readings = 0;
         bool isBeingRead = false;
         bool wasLent = false;
@@ -97,6 +99,16 @@ public:
     /// Points `document` at the document with that id, relationships included, or leaves it alone and fails.
     int objectDocument(const std::string& id, const Json::Value*& document);
 
+    /// As `objectDocument`, for `reader` to read. Large free JSON values of its attributes that are the reader's
+    /// properties may be left out, to be read once they are looked at: `unreadMembers` lists them.
+    int documentToRead(const std::string& id, const VandoralObject& reader, const Json::Value*& document);
+
+    /// What was left out of the attributes of `document`, a document of this cache; else null.
+    const std::vector<UnreadMember>* unreadMembers(const Json::Value& document);
+
+    /// Puts what was left out of `document` in.
+    void readUnreadMembers(const Json::Value& document);
+
     /// Null if the object has no relationships, or no document.
     const Json::Value& relationshipsDocument(const std::string& id);
 
@@ -115,6 +127,10 @@ public:
 
 private:
     Document* find(std::string_view id);
+    Document* parsedDocumentOf(const Json::Value& document);
+    void readUnread(Document& document);
+    int findDocument(const std::string& id, const VandoralObject* reader, Document*& document);
+    const std::unordered_set<std::string>& freeJsonNames(const VandoralObject& object);
     Document& addDocument(std::string_view id, Json::Value value);
     void setValue(Document& document, Json::Value value);
     void applyRenames(const RenameTable& table, const char* section, Json::Value& value);
@@ -136,6 +152,7 @@ private:
 
     std::shared_ptr<DocumentsById> carried_ = std::make_shared<DocumentsById>();
     std::unordered_map<const std::type_info*, std::unordered_set<std::string>> knownNames_;
+    std::unordered_map<const std::type_info*, std::unordered_set<std::string>> freeJsonNames_;
 
     std::vector<bool> isFirstReading_;  // For each reading under way, the outermost first.
     std::size_t distinctLinks_ = 0;

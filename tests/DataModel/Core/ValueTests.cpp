@@ -1,9 +1,14 @@
 #include <DataModel/Core/JsonAccess.h>
+#include <DataModel/Core/PlainJson.h>
 #include <Support/Projects.h>
 
 #include <cmath>
 #include <limits>
 #include <locale>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
 
 namespace VandoralDataModel {
 namespace {
@@ -144,6 +149,100 @@ TEST(JsonText, TellsWhyATextCannotBeRead) {
     EXPECT_EQ(readJsonText(std::string(100'000, '[')).code, -9995);
     EXPECT_EQ(readJsonFile(ScratchFolder().path()).code, -9989);
     EXPECT_EQ(parseJsonText("{\"a\": 1, /* note */}").second.toText(2), "\t\t{\n\t\t\t\"a\" : 1\n\t\t}");
+}
+
+TEST(JsonText, ReadsPlainJsonIntoWhatJsonCppWouldGive) {
+    const std::string read[] = {"0",
+                                "-0",
+                                "-1",
+                                "9223372036854775807",
+                                "9223372036854775808",
+                                "-9223372036854775808",
+                                "-9223372036854775809",
+                                "18446744073709551615",
+                                "18446744073709551616",
+                                "123456789012345678901234567890",
+                                "1.5",
+                                "-0.0",
+                                "1e5",
+                                "1E-5",
+                                "0.1e+2",
+                                "1.7976931348623157e308",
+                                "2.2250738585072014e-308",
+                                "4.9e-324",
+                                R"("")",
+                                R"("a\"\\\/\b\f\n\r\tz")",
+                                R"("\u0041\u00e9\u20ac\u0000\uffff")",
+                                "\"é\x01\x7f\"",
+                                R"({"b": 1, "a": [true, false, null, {}, []], "": {"x": "y"}})",
+                                R"({"a": 1, "a": {"b": 2}})",
+                                R"({"a": {"b": 2}, "a": 1})",
+                                " \t\r\n[ 1 , [ ] , { } ] \n",
+                                R"({"a\u0000b": "c\u0000"})",
+                                std::string(400, '[') + std::string(400, ']')};
+    for (const std::string& text : read) {
+        const std::optional<Json::Value> value = readPlainJson(text);
+        ASSERT_TRUE(value.has_value()) << text;
+        EXPECT_TRUE(haveSameText(*value, readByJsonCpp(text))) << text;
+        EXPECT_EQ(readJsonText(text).value.type(), value->type()) << text;
+    }
+
+    // Each is JSON to JsonCpp, or is refused by it, and either way it is for JsonCpp to judge.
+    const std::string leftToJsonCpp[] = {"",
+                                         " ",
+                                         "01",
+                                         "1.",
+                                         ".5",
+                                         "+1",
+                                         "-",
+                                         "1e",
+                                         "1e400",
+                                         "-1e400",
+                                         "1e-400",
+                                         "[1,]",
+                                         R"({"a": 1,})",
+                                         "[1] 2",
+                                         "[1] // note",
+                                         "/* note */ 1",
+                                         "\xEF\xBB\xBF[1]",
+                                         R"("\ud83d\ude00")",
+                                         R"("\udc00")",
+                                         R"("\x")",
+                                         R"("\u12")",
+                                         "NaN",
+                                         "'a'",
+                                         "[1 2]",
+                                         R"({"a" 1})",
+                                         R"({1: 2})",
+                                         "tru",
+                                         "\"open",
+                                         "[",
+                                         std::string(600, '[') + std::string(600, ']')};
+    for (const std::string& text : leftToJsonCpp) EXPECT_FALSE(readPlainJson(text).has_value()) << text;
+    EXPECT_TRUE(haveSameText(readJsonText("[1,] // note").value, strictJson("[1]")));
+
+    // Numbers of every form and size. Those that a double cannot hold but as zero, a denormal or an infinity go to
+    // JsonCpp, which tells them apart.
+    std::mt19937_64 random(17);
+    const auto digits = [&](std::size_t count) {
+        std::string text = std::to_string(1 + random() % 9);
+        while (text.size() < count) text += static_cast<char>('0' + random() % 10);
+        return text;
+    };
+    int readPlainly = 0;
+    for (int i = 0; i < 20'000; ++i) {
+        std::string number = (random() % 2 ? "-" : "") + (random() % 8 ? digits(1 + random() % 24) : "0");
+        if (random() % 2) number += "." + digits(1 + random() % 20);
+        if (random() % 2) number += (random() % 2 ? "e-" : "E+") + std::to_string(random() % 330);
+        const Json::Value byJsonCpp = readByJsonCpp(number);
+        if (const std::optional<Json::Value> value = readPlainJson(number)) {
+            EXPECT_TRUE(haveSameText(*value, byJsonCpp)) << number;
+            ++readPlainly;
+        } else {
+            EXPECT_FALSE(std::isnormal(byJsonCpp.asDouble())) << number;
+        }
+    }
+    EXPECT_GT(readPlainly, 15'000);
 }
 
 TEST(JsonValues, GrowWhereTheyAreAskedAndStayWhereTheyCannot) {

@@ -306,5 +306,73 @@ TEST(Loading, AcceptsAnObjectThatManyOwnersShare) {
     EXPECT_TRUE(loaded.isEqual(root));
 }
 
+// A large free JSON value is checked as its document is read, but read only once it is looked at. Whatever its text,
+// the value is what JsonCpp makes of the document, and a save writes it as it would have.
+TEST(Loading, TakesALargeFreeJsonValueAsJsonCppReadsItsDocument) {
+    std::string large = "[";
+    for (int i = 0; i < 10'000; ++i) large += std::to_string(i) + ".5, ";
+    large += R"({"é\u00e9\n": [true, null, -0.0, 18446744073709551615]}])";
+    const std::string withComment = large.substr(0, 40) + "/* note */" + large.substr(40);
+    const std::string withTinyNumber = "[1e-400, " + large.substr(1);
+    const struct {
+        const char* what;
+        std::string text;  // In the place of the attribute's value: "Value" : <text>
+        Json::Value value;
+    } cases[] = {
+        {"plain", large, readByJsonCpp(large)},
+        {"with a comment", withComment, readByJsonCpp(large)},
+        {"with a number that a double holds only as zero", withTinyNumber, readByJsonCpp(withTinyNumber)},
+        {"followed by another", large + R"(, "Value" : 7)", 7},
+        {"following another", R"(7, "Value" : )" + large, readByJsonCpp(large)},
+        {"in attributes given twice", R"(7}, "attributes" : {"Name" : "item", "Value" : )" + large,
+         readByJsonCpp(large)},
+        {"in attributes given again without it", large + R"(}, "attributes" : {"Name" : "item")", {}},
+    };
+
+    ProjectSimulation project;
+    auto& group = append<ApplicationData>(project.getApplicationData(), "group");
+    auto& marked = append<ApplicationDataItem>(group.getData(), "item");
+    marked.setName("item");
+    marked.setValue(Json::Value("marker"));
+    const ScratchFolder folder;
+    ASSERT_TRUE(saves(project, folder, StorageMode::OneFile));
+    const std::string text = folder.read("project.json");
+    const std::size_t marker = text.find(R"("marker")");
+    ASSERT_NE(marker, std::string::npos);
+
+    for (const auto& [what, valueText, value] : cases) {
+        SCOPED_TRACE(what);
+        const ScratchFolder written;
+        written.write("project.json", text.substr(0, marker) + valueText + text.substr(marker + 8));
+        ProjectSimulation loaded;
+        ASSERT_TRUE(loads(loaded, written));
+        const auto& item = loaded.getApplicationData()[0].getData()[0];
+        EXPECT_EQ(item.getName(), "item");
+
+        // Saved as it was read, whether or not it was looked at first.
+        const ScratchFolder unlooked;
+        ASSERT_TRUE(saves(loaded, unlooked, StorageMode::OneFile));
+        EXPECT_TRUE(haveSameText(item.getValue().value(), value));
+        const ScratchFolder looked;
+        ASSERT_TRUE(saves(loaded, looked, StorageMode::OneFile));
+        EXPECT_TRUE(unlooked.read("project.json") == looked.read("project.json"));
+    }
+
+    // A fault deep inside is found as the document is read, as in a small value.
+    const ScratchFolder written;
+    const auto errorsWith = [&](const std::string& valueText) {
+        written.write("project.json", text.substr(0, marker) + valueText + text.substr(marker + 8));
+        return loadErrors(ProjectSimulation(), written.path());
+    };
+    const auto textsOf = [](const std::vector<VandoralMessage>& messages) {
+        std::vector<std::string> texts;
+        for (const VandoralMessage& message : messages) texts.push_back(message.toText());
+        return texts;
+    };
+    const std::vector<std::string> errors = textsOf(errorsWith("[1,, 2]"));
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(textsOf(errorsWith(large.substr(0, large.size() - 1) + ",, 2]")), errors);
+}
+
 }  // namespace
 }  // namespace VandoralDataModel
