@@ -15,14 +15,16 @@
 #include <host/Base/Text.h>
 #include <host/Kernel/Model.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <boost/crc.hpp>
 
-#include <filesystem>
+#include <cerrno>
 #include <fstream>
 #include <iomanip>
-#include <iterator>
 #include <locale>
 #include <optional>
 #include <sstream>
@@ -154,20 +156,31 @@ std::unique_ptr<Model> modelFrom(const std::string& text) {
     return readMarks(parts->section, *model) ? std::move(model) : nullptr;
 }
 
-// Empty for a pipe or a device, which might never come to an end. Read in one piece, since an export may read back a
-// thousand of them.
+// Empty for a pipe or a device, which might never come to an end: it is opened without waiting for a writer, and left
+// unread. Read in one piece, since an export may read back a thousand of them.
 std::string readFile(const std::wstring& path) {
-    const std::filesystem::path file = ToHString(path);
-    std::error_code error;
-    const std::uintmax_t size =
-        std::filesystem::is_regular_file(file, error) ? std::filesystem::file_size(file, error) : 0;
-    if (error || size == 0) return {};
-    std::ifstream in(file, std::ios::binary);
-    std::string content(size, '\0');
-    in.read(content.data(), static_cast<std::streamsize>(size));
-    content.resize(static_cast<std::size_t>(in.gcount()));
-    // One that has grown since is read to its end all the same.
-    if (in) content.append(std::istreambuf_iterator<char>(in), {});
+    const int descriptor = ::open(ToHString(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return {};
+    std::string content;
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+        // One that has grown since is read to its end all the same.
+        content.resize(static_cast<std::size_t>(status.st_size) + 1);
+        std::size_t size = 0;
+        for (;;) {
+            if (size == content.size()) content.resize(2 * size);
+            const ssize_t count = ::read(descriptor, content.data() + size, content.size() - size);
+            if (count > 0) {
+                size += static_cast<std::size_t>(count);
+            } else if (count == 0 || errno != EINTR) {
+                // Nothing of a file that cannot be read to its end.
+                if (count < 0) size = 0;
+                break;
+            }
+        }
+        content.resize(size);
+    }
+    ::close(descriptor);
     return content;
 }
 
