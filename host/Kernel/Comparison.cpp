@@ -216,11 +216,12 @@ class Comparison {
 public:
     Comparison(Model& model, Model& other) : model_(model), other_(other) {}
 
+    // The cheapest first: most changes move a point.
     bool holds() const {
-        return isSameEach(&Model::lumps, &Comparison::isSameLump) &&
-               isSameEach(&Model::faces, &Comparison::isSameFace) &&
+        return isSameEach(&Model::vertices, &Comparison::isSameVertex) &&
                isSameEach(&Model::edges, &Comparison::isSameEdge) &&
-               isSameEach(&Model::vertices, &Comparison::isSameVertex);
+               isSameEach(&Model::faces, &Comparison::isSameFace) &&
+               isSameEach(&Model::lumps, &Comparison::isSameLump);
     }
 
 private:
