@@ -220,8 +220,7 @@ public:
     bool holds() const {
         return isSameEach(&Model::vertices, &Comparison::isSameVertex) &&
                isSameEach(&Model::edges, &Comparison::isSameEdge) &&
-               isSameEach(&Model::faces, &Comparison::isSameFace) &&
-               isSameEach(&Model::lumps, &Comparison::isSameLump);
+               isSameEach(&Model::faces, &Comparison::isSameFace) && isSameEach(&Model::lumps, &Comparison::isSameLump);
     }
 
 private:

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <DataModel/Core/JsonAccess.h>
+#include <DataModel/Core/PlainJson.h>
 #include <DataModel/DataModel.h>
 #include <Support/ScratchFolder.h>
 
+#include <json/reader.h>
+
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,9 +32,27 @@ inline void writeFolder(const Support::ScratchFolder& folder, std::string_view i
     }
 }
 
+/// Whether JsonCpp, as the library sets it up, reads `input` into what the faster reader of plain JSON gives, if that
+/// reads it at all.
+inline bool readsAsJsonCpp(std::string_view input) {
+    const std::optional<Json::Value> plain = readPlainJson(input);
+    if (!plain) return true;
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value value;
+    std::string errors;
+    try {
+        return reader->parse(input.data(), input.data() + input.size(), &value, &errors) && haveSameText(*plain, value);
+    } catch (const Json::Exception&) {
+        return false;
+    }
+}
+
 /// Loads `input`, saves it in either form, loads that again and compares the folders. Gives what went wrong, if
 /// anything did: a load or a save may fail, but it must say why, and what has been saved must load.
 inline std::string exercise(std::string_view input) {
+    if (!readsAsJsonCpp(input)) return "read otherwise than JsonCpp reads it";
     const Support::ScratchFolder source;
     writeFolder(source, input);
     source.write("a.file.vdl", "12345678");
