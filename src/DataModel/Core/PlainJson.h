@@ -10,7 +10,7 @@
 
 namespace VandoralDataModel {
 
-/// Reads JSON as this library and most others write it, several times faster than JsonCpp, into the value that JsonCpp
+/// Reads JSON as this library and most others write it, a third faster than JsonCpp, into the value that JsonCpp
 /// would give: the same kinds of numbers, the same texts, the later of two equal keys. Nothing for a text that goes
 /// beyond that (comments, trailing commas, a byte order mark, text after the value, escaped surrogates, numbers out of
 /// range or of another form, deep nesting) or that is not JSON at all: JsonCpp is to read those.
