@@ -327,6 +327,7 @@ TEST(Loading, TakesALargeFreeJsonValueAsJsonCppReadsItsDocument) {
         {"in attributes given twice", R"(7}, "attributes" : {"Name" : "item", "Value" : )" + large,
          readByJsonCpp(large)},
         {"in attributes given again without it", large + R"(}, "attributes" : {"Name" : "item")", {}},
+        {"beside an attribute of a newer version", large + R"(, "Unknown" : 1)", readByJsonCpp(large)},
     };
 
     ProjectSimulation project;
@@ -356,6 +357,8 @@ TEST(Loading, TakesALargeFreeJsonValueAsJsonCppReadsItsDocument) {
         const ScratchFolder looked;
         ASSERT_TRUE(saves(loaded, looked, StorageMode::OneFile));
         EXPECT_TRUE(unlooked.read("project.json") == looked.read("project.json"));
+        const auto hasUnknown = [](const std::string& text) { return text.find(R"("Unknown")") != std::string::npos; };
+        EXPECT_EQ(hasUnknown(unlooked.read("project.json")), hasUnknown(valueText));
     }
 
     // A fault deep inside is found as the document is read, as in a small value.
