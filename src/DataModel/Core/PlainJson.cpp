@@ -111,33 +111,37 @@ private:
         return take('}');
     }
 
+    static Json::Value* memberNamed(Json::Value& object, std::string_view key) {
+        return object.demand(key.data(), key.data() + key.size());
+    }
+
     bool readMember(Json::Value* object, std::string_view key, int depth, Place place) {
         if (unreadNames_ == nullptr || object == nullptr || place == Place::Inside) {
             // Of two equal keys, the later one's value stays, as JsonCpp has it.
-            return readValue(object != nullptr ? object->demand(key.data(), key.data() + key.size()) : nullptr, depth);
+            return readValue(object != nullptr ? memberNamed(*object, key) : nullptr, depth);
         }
         if (place == Place::Root) {
             const bool isAttributes = key == "attributes";
             // Only the last of them counts.
             if (isAttributes) unread_->clear();
-            return readValue(object->demand(key.data(), key.data() + key.size()), depth,
-                             isAttributes ? Place::Attributes : Place::Inside);
+            return readValue(memberNamed(*object, key), depth, isAttributes ? Place::Attributes : Place::Inside);
         }
+        // The key may lie in a buffer that the value's own texts reuse.
         const std::string name(key);
+        const auto read = [&] { return readValue(memberNamed(*object, name), depth); };
         std::erase_if(*unread_, [&](const UnreadMember& member) { return member.key == name; });
-        if (!unreadNames_->contains(name))
-            return readValue(object->demand(name.data(), name.data() + name.size()), depth);
+        if (!unreadNames_->contains(name)) return read();
 
         const char* start = at_;
         if (!readValue(nullptr, depth)) return false;
         const auto size = static_cast<std::size_t>(at_ - start);
-        if (size >= kLeftUnreadFrom) {
-            object->removeMember(name);
-            unread_->push_back({name, std::string_view(start, size)});
-            return true;
+        if (size < kLeftUnreadFrom) {
+            at_ = start;
+            return read();
         }
-        at_ = start;
-        return readValue(object->demand(name.data(), name.data() + name.size()), depth);
+        object->removeMember(name);
+        unread_->push_back({name, std::string_view(start, size)});
+        return true;
     }
 
     bool readArray(Json::Value* value, int depth) {
