@@ -67,6 +67,7 @@ private:
         return true;
     }
 
+    // Only for kinds that JsonCpp makes without taking memory, since a check makes them for nothing.
     static bool put(Json::Value* value, Json::Value meaning) {
         if (value != nullptr) *value = std::move(meaning);
         return true;
@@ -95,7 +96,7 @@ private:
 
     bool readObject(Json::Value* value, int depth, Place place) {
         ++at_;
-        put(value, Json::Value(Json::objectValue));
+        if (value != nullptr) *value = Json::Value(Json::objectValue);
         skipBlanks();
         if (take('}')) return true;
         do {
@@ -146,7 +147,7 @@ private:
 
     bool readArray(Json::Value* value, int depth) {
         ++at_;
-        put(value, Json::Value(Json::arrayValue));
+        if (value != nullptr) *value = Json::Value(Json::arrayValue);
         skipBlanks();
         if (take(']')) return true;
         do {
@@ -159,7 +160,9 @@ private:
 
     bool readString(Json::Value* value) {
         std::string_view text;
-        return readText(text) && put(value, Json::Value(text.data(), text.data() + text.size()));
+        if (!readText(text)) return false;
+        if (value != nullptr) *value = Json::Value(text.data(), text.data() + text.size());
+        return true;
     }
 
     /// From the opening quotation mark on. Where there is nothing to unescape, the text is a part of the input.
