@@ -3,11 +3,9 @@
 #include <DataModel/Core/JsonAccess.h>
 #include <DataModel/Core/PlainJson.h>
 #include <DataModel/DataModel.h>
+#include <Support/JsonCpp.h>
 #include <Support/ScratchFolder.h>
 
-#include <json/reader.h>
-
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,21 +30,10 @@ inline void writeFolder(const Support::ScratchFolder& folder, std::string_view i
     }
 }
 
-/// Whether JsonCpp, as the library sets it up, reads `input` into what the faster reader of plain JSON gives, if that
-/// reads it at all.
+/// Whether the faster reader of plain JSON, where it reads `input` at all, gives what JsonCpp gives.
 inline bool readsAsJsonCpp(std::string_view input) {
     const std::optional<Json::Value> plain = readPlainJson(input);
-    if (!plain) return true;
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value value;
-    std::string errors;
-    try {
-        return reader->parse(input.data(), input.data() + input.size(), &value, &errors) && haveSameText(*plain, value);
-    } catch (const Json::Exception&) {
-        return false;
-    }
+    return !plain || haveSameText(*plain, Support::readByJsonCpp(input));
 }
 
 /// Loads `input`, saves it in either form, loads that again and compares the folders. Gives what went wrong, if

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <DataModel/DataModel.h>
+#include <Support/JsonCpp.h>
 #include <Support/ScratchFolder.h>
 
 #include <gmock/gmock.h>
 #include <json/reader.h>
 
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,21 +28,6 @@ inline Json::Value strictJson(const std::string& text) {
     Json::Value value;
     std::string errors;
     EXPECT_TRUE(Json::parseFromStream(builder, stream, &value, &errors)) << errors << text;
-    return value;
-}
-
-/// What JsonCpp, as the library sets it up, makes of `text`; null if it refuses it.
-inline Json::Value readByJsonCpp(const std::string& text) {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    Json::Value value;
-    std::string errors;
-    try {
-        if (!reader->parse(text.data(), text.data() + text.size(), &value, &errors)) return {};
-    } catch (const Json::Exception&) {
-        return {};
-    }
     return value;
 }
 

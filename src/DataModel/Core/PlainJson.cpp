@@ -94,22 +94,30 @@ private:
         }
     }
 
-    bool readObject(Json::Value* value, int depth, Place place) {
+    /// The elements of an array or the members of an object, up to `close`, with what `readOne` reads.
+    template <class ReadOne>
+    bool readList(char close, ReadOne readOne) {
         ++at_;
-        if (value != nullptr) *value = Json::Value(Json::objectValue);
         skipBlanks();
-        if (take('}')) return true;
+        if (take(close)) return true;
         do {
             skipBlanks();
+            if (!readOne()) return false;
+            skipBlanks();
+        } while (take(','));
+        return take(close);
+    }
+
+    bool readObject(Json::Value* value, int depth, Place place) {
+        if (value != nullptr) *value = Json::Value(Json::objectValue);
+        return readList('}', [&] {
             std::string_view key;
             if (at_ == end_ || *at_ != '"' || !readText(key)) return false;
             skipBlanks();
             if (!take(':')) return false;
             skipBlanks();
-            if (!readMember(value, key, depth, place)) return false;
-            skipBlanks();
-        } while (take(','));
-        return take('}');
+            return readMember(value, key, depth, place);
+        });
     }
 
     static Json::Value* memberNamed(Json::Value& object, std::string_view key) {
@@ -146,16 +154,9 @@ private:
     }
 
     bool readArray(Json::Value* value, int depth) {
-        ++at_;
         if (value != nullptr) *value = Json::Value(Json::arrayValue);
-        skipBlanks();
-        if (take(']')) return true;
-        do {
-            skipBlanks();
-            if (!readValue(value != nullptr ? &value->append(Json::Value()) : nullptr, depth)) return false;
-            skipBlanks();
-        } while (take(','));
-        return take(']');
+        return readList(']',
+                        [&] { return readValue(value != nullptr ? &value->append(Json::Value()) : nullptr, depth); });
     }
 
     bool readString(Json::Value* value) {
