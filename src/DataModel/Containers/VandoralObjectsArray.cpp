@@ -2,6 +2,7 @@
 
 #include <DataModel/Core/JsonAccess.h>
 #include <DataModel/Core/VandoralMessages.h>
+#include <DataModel/Serialization/FolderUpdate.h>
 #include <DataModel/Serialization/IVandoralSerializer.h>
 #include <DataModel/Serialization/Link.h>
 
@@ -145,8 +146,9 @@ int ObjectSequence::loadElements(VandoralCache& cache, const Json::Value& links,
 int ObjectSequence::save(const SaveRequest& request) {
     if (!canBeSaved()) return MessageCode::NotFullyLoaded;
 
-    // After a save into another folder or form, the removed objects wait for the next save in place.
-    const bool cleansUp = !request.has(SaveFlags::WriteAll);
+    // After a save into another folder or form, the removed objects wait for the next save in place. One that writes
+    // all because the folder has been changed by others is a save in place all the same.
+    const bool cleansUp = !request.has(SaveFlags::WriteAll) || areRemovalsInPlace(request.serializer);
     saveRemovals(request, cleansUp);
     if (const int code = saveElements(request); code != MessageCode::Ok) return code;
 
@@ -154,6 +156,13 @@ int ObjectSequence::save(const SaveRequest& request) {
     if (!addedElements.empty()) request.serializer.onFlush([this] { addedElements.clear(); });
     if (cleansUp && !removedElements.empty()) request.serializer.onFlush([this] { removedElements.clear(); });
     return MessageCode::Ok;
+}
+
+bool ObjectSequence::areRemovalsInPlace(IVandoralSerializer& serializer) const {
+    const StorageMode mode = serializer.isOneFile() ? StorageMode::OneFile : StorageMode::SeparatedFiles;
+    return std::all_of(removedElements.begin(), removedElements.end(), [&](const RemovedObject& removed) {
+        return removed.element->storageMode() == mode && serializer.files().isTarget(removed.element->folderPath());
+    });
 }
 
 int ObjectSequence::saveElements(const SaveRequest& request) {

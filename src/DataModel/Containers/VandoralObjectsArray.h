@@ -78,6 +78,8 @@ private:
     int loadElements(VandoralCache& cache, const Json::Value& links, const VandoralUniqueId& ownerId,
                      VandoralMessages& messages, const LoadOptions& options);
     int saveElements(const SaveRequest& request);
+    /// Whether the files of every removed element are in the folder and the form of this save.
+    bool areRemovalsInPlace(IVandoralSerializer& serializer) const;
 };
 
 /// A sequence of objects of class `T` or derived from it. A copy of the sequence holds the very same objects.

@@ -131,7 +131,7 @@ StorageMode VandoralObject::storageMode() const { return location_ ? location_->
 
 void VandoralObject::setStorageMode(StorageMode mode) {
     if (mode != StorageMode::SeparatedFiles && mode != StorageMode::OneFile) return;
-    location_ = std::make_shared<StorageLocation>(StorageLocation{folderPath(), mode});
+    location_ = std::make_shared<StorageLocation>(StorageLocation{folderPath(), mode, std::nullopt});
 }
 
 std::string VandoralObject::fileName(DocumentKind /*kind*/) const { return {}; }

@@ -7,7 +7,9 @@
 
 #include <json/forwards.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,8 @@ enum class DocumentKind : std::uint32_t { Object = 0, Relationships = 1 };
 struct StorageLocation {
     std::string folder;
     StorageMode mode = StorageMode::SeparatedFiles;
+    /// Of the root alone: how the load or save left the folder, so that the next save can tell another's changes.
+    std::optional<std::uint64_t> folderState;
 };
 
 /// What an object is told when it is to save itself.
@@ -102,6 +106,7 @@ public:
     /// Empty until the object has been read or written.
     const std::string& folderPath() const;
     StorageMode storageMode() const;
+    const std::shared_ptr<const StorageLocation>& location() const { return location_; }
     void setLocation(std::shared_ptr<const StorageLocation> location) { location_ = std::move(location); }
 
     /// Ignores a value that is neither of the two modes.

@@ -5,12 +5,16 @@
 #include <boost/filesystem/directory.hpp>
 #include <boost/filesystem/operations.hpp>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <map>
+#include <thread>
 #include <utility>
 
 namespace VandoralDataModel {
@@ -25,6 +29,21 @@ constexpr mode_t kNewFileMode = 0666;
 
 /// The reason for the failure of the call just made. A few failures give none.
 std::error_code lastError() { return {errno != 0 ? errno : EIO, std::generic_category()}; }
+
+/// Spreads the bits of `value` over all 64.
+std::uint64_t mixed(std::uint64_t value) {
+    value ^= value >> 33U;
+    value *= 0xff51afd7ed558ccdULL;
+    value ^= value >> 33U;
+    value *= 0xc4ceb9fe1a85ec53ULL;
+    return value ^ (value >> 33U);
+}
+
+class FileErrorCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "vandoral-files"; }
+    std::string message(int /*code*/) const override { return "The folder is being saved by another process"; }
+};
 
 /// Calls `transfer(done)`, a read or a write, until `count` bytes have passed.
 template <class Transfer>
@@ -83,9 +102,22 @@ std::vector<std::string> listFolderFiles(std::string_view folder) {
 }
 
 FileResult createFolder(std::string_view path) {
+    // Those to make, the deepest first.
+    std::vector<fs::path> missing;
     boost::system::error_code error;
+    for (fs::path folder = nativePath(stripTrailingSeparators(path)); !folder.empty() && !fs::exists(folder, error);
+         folder = folder.parent_path()) {
+        missing.push_back(folder);
+    }
     fs::create_directories(nativePath(stripTrailingSeparators(path)), error);
-    if (isDirectory(path)) return {};
+    if (isDirectory(path)) {
+        // A new folder is lost in a power cut unless its name is on the disk in the folder above it.
+        for (const fs::path& made : missing) {
+            const fs::path parent = made.has_parent_path() ? made.parent_path() : fs::path(".");
+            if (FileResult synced = OpenFolder(parent.string()).syncEntries(); !synced) return synced;
+        }
+        return {};
+    }
     // Without a reason, something other than a folder is in the way.
     return {std::string(path), error ? std::error_code(error.value(), std::generic_category())
                                      : std::make_error_code(std::errc::not_a_directory)};
@@ -94,6 +126,26 @@ FileResult createFolder(std::string_view path) {
 FileResult removeFile(std::string_view path) {
     if (::unlink(nativePath(path).c_str()) == 0) return {};
     return {std::string(path), lastError()};
+}
+
+FileResult removeEmptyFolder(std::string_view path) {
+    if (::rmdir(nativePath(path).c_str()) == 0) return {};
+    return {std::string(path), lastError()};
+}
+
+EntryKind entryKindOf(std::string_view path) {
+    struct stat status {};
+    if (::lstat(nativePath(path).c_str(), &status) != 0) return EntryKind::None;
+    if (S_ISREG(status.st_mode)) return EntryKind::RegularFile;
+    return S_ISDIR(status.st_mode) ? EntryKind::Folder : EntryKind::Other;
+}
+
+FileResult syncFile(std::string_view path) {
+    const int descriptor = ::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const bool synced = descriptor >= 0 && ::fsync(descriptor) == 0;
+    FileResult result = synced ? FileResult{} : FileResult{std::string(path), lastError()};
+    if (descriptor >= 0) ::close(descriptor);
+    return result;
 }
 
 std::optional<std::string> readFile(std::string_view path) {
@@ -132,6 +184,116 @@ std::optional<FileStamp> stampOf(std::string_view path) {
     return FileStamp{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
                      static_cast<std::uint64_t>(status.st_size),
                      std::int64_t{status.st_mtim.tv_sec} * kNanosecondsPerSecond + status.st_mtim.tv_nsec};
+}
+
+std::optional<std::uint64_t> entriesStampOf(std::string_view folder) {
+    DIR* listing = ::opendir(nativePath(folder).c_str());
+    if (listing == nullptr) return std::nullopt;
+    // A sum does not depend on the order of the listing.
+    std::uint64_t sum = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::size_t name = std::hash<std::string_view>{}(entry->d_name);
+        sum += mixed(name ^ mixed(static_cast<std::uint64_t>(entry->d_ino)));
+    }
+    ::closedir(listing);
+    return sum;
+}
+
+namespace {
+
+/// The folders that this process holds locked, by device and inode. The system's lock belongs to one opening of a
+/// folder; another opening in the same process, as by a load within a save, would wait for it in vain.
+struct HeldLock {
+    OpenFolder::Lock kind;
+    const OpenFolder* owner;  ///< The opening that holds the system's lock.
+    int holders;
+};
+std::map<std::pair<std::uint64_t, std::uint64_t>, HeldLock>& heldLocks() {
+    static std::map<std::pair<std::uint64_t, std::uint64_t>, HeldLock> locks;
+    return locks;
+}
+
+}  // namespace
+
+OpenFolder::OpenFolder(std::string_view path)
+    : path_(path), descriptor_(::open(nativePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    struct stat status {};
+    if (descriptor_ >= 0 && ::fstat(descriptor_, &status) == 0) identity_ = {status.st_dev, status.st_ino};
+}
+
+OpenFolder::~OpenFolder() {
+    unlock();
+    // Closing lets the system's lock go.
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+std::error_code OpenFolder::busy() {
+    static const FileErrorCategory category;
+    return {1, category};
+}
+
+void OpenFolder::unlock() {
+    if (!isLocked_) return;
+    isLocked_ = false;
+    const auto held = heldLocks().find(identity_);
+    if (held == heldLocks().end()) return;
+    if (held->second.owner == this) {
+        ::flock(descriptor_, LOCK_UN);
+        heldLocks().erase(held);
+    } else if (--held->second.holders == 0) {
+        heldLocks().erase(held);
+    }
+}
+
+FileResult OpenFolder::lock(Lock kind, std::chrono::milliseconds wait) {
+    if (descriptor_ < 0) return {path_, std::make_error_code(std::errc::bad_file_descriptor)};
+    const auto held = heldLocks().find(identity_);
+    if (held != heldLocks().end()) {
+        HeldLock& lock = held->second;
+        // Within what this process holds already; but a lock that others share cannot be made exclusive here.
+        const bool isCovered = lock.kind == Lock::Exclusive || kind == Lock::Shared;
+        const bool isSoleOwner = lock.owner == this && lock.holders == 1;
+        if (!isCovered && !isSoleOwner) return {path_, busy()};
+        if (isCovered) {
+            if (!isLocked_) ++lock.holders;
+            isLocked_ = true;
+            return {};
+        }
+    }
+
+    const int operation = (kind == Lock::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    // The system offers no wait with a time limit, so the lock is tried again and again, ever less often.
+    auto pause = std::chrono::milliseconds(1);
+    constexpr auto kLongestPause = std::chrono::milliseconds(50);
+    while (::flock(descriptor_, operation) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) {
+            // A file system without locks: as good as it gets there.
+            unlock();
+            return {};
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            // A lock that was to be made exclusive may be gone.
+            unlock();
+            return {path_, busy()};
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, kLongestPause);
+    }
+    heldLocks()[identity_] = {kind, this, 1};
+    isLocked_ = true;
+    return {};
+}
+
+FileResult OpenFolder::syncEntries() const {
+    if (descriptor_ >= 0 && ::fsync(descriptor_) == 0) return {};
+    return {path_, descriptor_ >= 0 ? lastError() : std::make_error_code(std::errc::bad_file_descriptor)};
+}
+
+FileResult OpenFolder::syncFileSystem() const {
+    if (descriptor_ >= 0 && ::syncfs(descriptor_) == 0) return {};
+    return {path_, descriptor_ >= 0 ? lastError() : std::make_error_code(std::errc::bad_file_descriptor)};
 }
 
 // Without O_NONBLOCK a pipe in the place of a file would keep the open waiting for ever.
@@ -186,6 +348,7 @@ StagedFile::~StagedFile() {
 bool StagedFile::isTemporaryName(std::string_view name) { return name.ends_with(kTemporarySuffix); }
 
 bool StagedFile::write(std::string_view bytes) {
+    if (!bytes.empty()) isSynced_ = false;
     const bool written = good_ && transferAll(bytes.size(), [&](std::size_t done) {
                              return ::write(descriptor_, bytes.data() + done, bytes.size() - done);
                          });
@@ -201,10 +364,22 @@ bool StagedFile::copyFrom(std::string_view sourcePath) {
 
 void StagedFile::startSync() const { ::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE); }
 
-bool StagedFile::sync() { return (good_ && ::fsync(descriptor_) == 0) || fail(path_); }
+bool StagedFile::sync() {
+    isSynced_ = (good_ && ::fsync(descriptor_) == 0) || fail(path_);
+    return isSynced_;
+}
+
+bool StagedFile::takeOver(std::string_view path) {
+    if (descriptor_ >= 0) ::close(std::exchange(descriptor_, -1));
+    isSynced_ = false;
+    return (good_ && std::rename(nativePath(path).c_str(), temporaryPath().c_str()) == 0) || fail(path);
+}
 
 bool StagedFile::close() {
-    if (descriptor_ >= 0 && ::close(std::exchange(descriptor_, -1)) != 0) fail(path_);
+    if (descriptor_ < 0) return good_;
+    // Whoever waits for the disk later has less to wait for.
+    if (good_ && !isSynced_) startSync();
+    if (::close(std::exchange(descriptor_, -1)) != 0) fail(path_);
     return good_;
 }
 
@@ -216,12 +391,14 @@ bool StagedFile::commit() {
 
 std::string StagedFile::temporaryPathOf(std::string_view path) { return std::string(path).append(kTemporarySuffix); }
 
-bool StagedFile::commitLeftover(std::string_view path) {
+FileResult StagedFile::commitLeftover(std::string_view path) {
     const std::string target = nativePath(path);
     const std::string temporary = temporaryPathOf(target);
+    if (std::rename(temporary.c_str(), target.c_str()) == 0) return {};
+    FileResult refusal{std::string(path), lastError()};
     struct stat status {};
-    return std::rename(temporary.c_str(), target.c_str()) == 0 ||
-           (::lstat(temporary.c_str(), &status) != 0 && errno == ENOENT);
+    if (::lstat(temporary.c_str(), &status) != 0 && errno == ENOENT) return {};
+    return refusal;
 }
 
 bool StagedFile::fail(std::string_view path) {

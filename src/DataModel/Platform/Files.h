@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 // Everything here takes the path texts of Paths.h, throws nothing of its own and reports no message.
@@ -33,11 +35,22 @@ std::vector<std::string> listFolderNames(std::string_view folder);
 /// The same entries, each joined to `folder`.
 std::vector<std::string> listFolderFiles(std::string_view folder);
 
-/// Creates the missing parents too. A success if `path` is a folder afterwards.
+/// Creates the missing parents too. A success if `path` is a folder afterwards, and every folder made is on the disk
+/// under its name.
 [[nodiscard]] FileResult createFolder(std::string_view path);
 
 /// A failure if there was no file to remove. Never removes a folder.
 FileResult removeFile(std::string_view path);
+
+/// Removes a folder only if it is empty.
+FileResult removeEmptyFolder(std::string_view path);
+
+/// What a name stands for itself: a link is not followed.
+enum class EntryKind { None, RegularFile, Folder, Other };
+EntryKind entryKindOf(std::string_view path);
+
+/// Waits until the contents of the file at `path` are on the disk.
+FileResult syncFile(std::string_view path);
 
 /// The bytes of a regular file, or nothing if they cannot all be read.
 std::optional<std::string> readFile(std::string_view path);
@@ -64,6 +77,51 @@ struct FileStamp {
 
 /// Nothing for what is not a regular file.
 std::optional<FileStamp> stampOf(std::string_view path);
+
+/// What tells one state of a folder's entries from another: each name with the file that it stands for. A file that
+/// is replaced by another under its name changes it, even within one tick of the clock. Nothing if the folder cannot
+/// be listed.
+std::optional<std::uint64_t> entriesStampOf(std::string_view folder);
+
+/// What the system is asked to do to a folder as a whole: wait for other processes that save into it, and put on the
+/// disk what has been done in it. Held open until this is destroyed.
+class OpenFolder {
+public:
+    enum class Lock { Shared, Exclusive };
+
+    /// Opening needs no right to write the folder.
+    explicit OpenFolder(std::string_view path);
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    ~OpenFolder();
+
+    /// The reason for a failure to lock that says that another process kept the folder.
+    static std::error_code busy();
+
+    /// Takes the system's advisory lock on the folder itself, in the place of the one held, waiting at most `wait` for
+    /// other processes to let it go: any number may share it, one alone may hold it exclusively. It needs no file and
+    /// goes with the process, however that ends. Fails with `busy()` after the wait; where the file system has no such
+    /// locks, succeeds without one.
+    FileResult lock(Lock kind, std::chrono::milliseconds wait);
+
+    /// Whether a lock is held. Where the process holds one on the folder already, through another opening, that one
+    /// serves, if it is of the kind asked for or exclusive.
+    bool isLocked() const { return isLocked_; }
+
+    void unlock();
+
+    /// Waits until the folder's own entries, the names in it, are on the disk.
+    FileResult syncEntries() const;
+
+    /// Waits until all that has been written to the folder's file system is on the disk, entries and contents alike.
+    FileResult syncFileSystem() const;
+
+private:
+    std::string path_;
+    int descriptor_ = -1;
+    std::pair<std::uint64_t, std::uint64_t> identity_;
+    bool isLocked_ = false;
+};
 
 /// A regular file, read from its start to its end.
 class InputFile {
@@ -110,7 +168,14 @@ public:
     /// Waits until what was written is on the disk.
     bool sync();
 
-    /// Ends the writing. True if all of it succeeded.
+    /// Whether all that was written has been synced.
+    bool isSynced() const { return isSynced_; }
+
+    /// Takes the file at `path`, written by someone else, for the new contents, in the place of what was written here.
+    /// It must be on the same file system.
+    bool takeOver(std::string_view path);
+
+    /// Ends the writing, and has the disk begin on what was written. True if all of it succeeded.
     [[nodiscard]] bool close();
 
     /// Closes if need be, and puts the new contents in place.
@@ -119,8 +184,8 @@ public:
     /// Leaves the new contents beside the file even if this is destroyed before `commit`, for `commitLeftover`.
     void keepTemporary() { ownsTemporary_ = false; }
 
-    /// Puts in place what a `StagedFile` for `path` left beside it. True as well if nothing is left there.
-    [[nodiscard]] static bool commitLeftover(std::string_view path);
+    /// Puts in place what a `StagedFile` for `path` left beside it. A success as well if nothing is left there.
+    [[nodiscard]] static FileResult commitLeftover(std::string_view path);
 
     /// Why the first step that failed did, of the file that is staged or, for `copyFrom`, of the source.
     const FileResult& failure() const { return failure_; }
@@ -136,6 +201,7 @@ private:
     int descriptor_ = -1;
     bool good_ = false;
     bool ownsTemporary_ = false;
+    bool isSynced_ = false;
     FileResult failure_;
 };
 

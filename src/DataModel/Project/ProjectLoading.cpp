@@ -58,7 +58,8 @@ FolderReadResult scanFolder(std::unique_ptr<VandoralCache> cache, const std::vec
         }
         cache->addParsedFile(name, std::move(file.value));
     }
-    if (candidates.empty() && !projectFile.empty()) return openOneFileProject(projectFile);
+    // The folder stays held: in between, another process could make the separate documents the project's.
+    if (candidates.empty() && !projectFile.empty()) return openOneFileProject(projectFile, cache->releaseFolder());
     return {.cache = std::move(cache)};
 }
 
@@ -115,6 +116,7 @@ public:
         if (code == MessageCode::Ok && id.isUndefined()) code = findRootId();
         if (code == MessageCode::Ok) code = readRoot(id.isUndefined() ? candidates_.front() : id.text());
         if (code != MessageCode::Ok) return code;
+        noteFolderState();
 
         const char* text = messages_.warnings.empty() ? "Load successful" : "Load successful with warnings";
         root_.reportMessage(messages_, MessageCode::OperationSuccessful, withPathSuffix(text, path_));
@@ -122,6 +124,14 @@ public:
     }
 
 private:
+    /// So that a save in place can tell whether someone else has changed the folder since. It is held still.
+    void noteFolderState() {
+        if (!root_.location() || !isSameFile(root_.location()->folder, cache_->folderPath())) return;
+        auto location = std::make_shared<StorageLocation>(*root_.location());
+        location->folderState = entriesStampOf(cache_->folderPath());
+        root_.setLocation(std::move(location));
+    }
+
     /// Until the root has read its document, a message names the id of that document once it is known.
     int report(int code, std::string text) {
         return root_.reportReadingMessage(messages_, code, std::move(text), rootId_);
@@ -220,16 +230,34 @@ bool isObjectDocument(const Json::Value& file) {
            memberOf(data[0], "id").isString();
 }
 
-FolderReadResult openOneFileProject(const std::string& path) {
+/// Holds the folder of `cache` against saves while it is read, so that none is seen half done, and carries out the
+/// journal of a save that was cut short there. The journal if that cannot be done, as when the folder cannot be
+/// written, or when another process is still saving there after the longest wait: a reader sees the folder as that
+/// save will leave it.
+std::optional<SaveJournal> holdForReading(VandoralCache& cache) {
+    // Held already, any journal that is left cannot be carried out.
+    if (cache.holdsFolder()) return SaveJournal::read(cache.folderPath());
+    OpenFolder& folder = cache.heldFolder();
+    FileResult locked = folder.lock(OpenFolder::Lock::Shared, kFolderWait);
+    // Only one that holds the folder alone may finish a save.
+    if (locked && folder.isLocked() && pathExists(cache.folderPath(), SaveJournal::kFileName)) {
+        locked = folder.lock(OpenFolder::Lock::Exclusive, kFolderWait);
+    }
+    if (locked.error == OpenFolder::busy()) return SaveJournal::read(cache.folderPath());
+    return finishInterruptedSave(cache.folderPath());
+}
+
+FolderReadResult openOneFileProject(const std::string& path, std::unique_ptr<OpenFolder> heldFolder) {
     const PathParts parts = splitPath(path);
     if (parts.fileName() != kProjectFileName) {
         return failure(MessageCode::PathNotFound,
                        "Path \"" + path + R"(" does not contain path to "project.json" file.)");
     }
     auto cache = std::make_unique<VandoralCache>(folderOf(parts), StorageMode::OneFile);
+    if (heldFolder) cache->holdFolder(std::move(heldFolder));
     // What a save cut short was putting in place is what the load must find.
     std::string source = path;
-    if (std::optional<SaveJournal> unfinished = finishInterruptedSave(cache->folderPath())) {
+    if (std::optional<SaveJournal> unfinished = holdForReading(*cache)) {
         UnfinishedSave save(cache->folderPath(), *unfinished);
         if (std::string staged = save.pathOf(kProjectFileName); !staged.empty()) source = std::move(staged);
         cache->readAsAfter(std::move(save));
@@ -246,7 +274,7 @@ FolderReadResult readProjectFolder(const std::string& folder, const std::string&
     if (!isDirectory(folder)) return failure(MessageCode::PathNotDirectory, "\"" + folder + "\" is not directory.");
     auto cache = std::make_unique<VandoralCache>(folder, StorageMode::SeparatedFiles);
     // What a save cut short was putting in place is what the load must find.
-    const std::optional<SaveJournal> unfinished = finishInterruptedSave(folder);
+    const std::optional<SaveJournal> unfinished = holdForReading(*cache);
     std::vector<std::string> names = listFolderNames(folder);
     if (unfinished) {
         UnfinishedSave save(folder, *unfinished);

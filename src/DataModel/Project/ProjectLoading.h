@@ -24,7 +24,7 @@ bool isScannedForDocuments(const std::string& name);
 /// Whether `file` is the separate document of one object.
 bool isObjectDocument(const Json::Value& file);
 
-FolderReadResult openOneFileProject(const std::string& path);
+FolderReadResult openOneFileProject(const std::string& path, std::unique_ptr<OpenFolder> heldFolder = nullptr);
 
 /// Opens a folder in either form, or its "project.json". Appends `id` to `candidates`; if that is undefined, the ids of
 /// the separate documents that fit `rootType`, which is in lower case.

@@ -8,6 +8,7 @@
 #include <DataModel/Project/ProjectLoading.h>
 #include <DataModel/Project/TextDumps.h>
 #include <DataModel/Schema/Schema.h>
+#include <DataModel/Serialization/FolderUpdate.h>
 #include <DataModel/Serialization/OneJsonFileSerializer.h>
 #include <DataModel/Serialization/SeparatedJsonFilesSerializer.h>
 
@@ -16,9 +17,11 @@
 namespace VandoralDataModel {
 namespace {
 
-std::unique_ptr<IVandoralSerializer> makeSerializer(const std::string& folder, StorageMode mode) {
+std::unique_ptr<IVandoralSerializer> makeSerializer(const VandoralObject& root, const std::string& folder,
+                                                    StorageMode mode) {
     switch (mode) {
-        case StorageMode::SeparatedFiles: return std::make_unique<SeparatedJsonFilesSerializer>(folder);
+        case StorageMode::SeparatedFiles:
+            return std::make_unique<SeparatedJsonFilesSerializer>(folder, root.location());
         case StorageMode::OneFile: return std::make_unique<OneJsonFileSerializer>(folder);
     }
     return nullptr;
@@ -40,15 +43,23 @@ int reportRefusal(const VandoralObject& root, VandoralMessages& messages, int co
     return code;
 }
 
+int reportSaveFailure(const VandoralObject& root, VandoralMessages& messages, const std::string& folder,
+                      const FileResult& refusal) {
+    root.reportMessage(messages, MessageCode::WritingFile, "Error during save to \"" + folder + "\" directory");
+    return reportRefusal(root, messages, MessageCode::WritingFile, refusal);
+}
+
+/// Leaves in `serializer` what holds the folder against other processes until the caller is done with it.
 int saveTree(VandoralObject& root, const std::string& folder, VandoralMessages& messages, StorageMode mode,
-             const SaveOptions& options) {
+             const SaveOptions& options, std::unique_ptr<IVandoralSerializer>& serializer) {
     if (folder.empty()) return root.reportMessage(messages, MessageCode::EmptyName, "Folder name cannot be empty.");
     if (const FileResult created = createFolder(folder); !created) {
         root.reportMessage(messages, MessageCode::CannotCreateDir, "Cannot create directory " + folder);
         return reportRefusal(root, messages, MessageCode::CannotCreateDir, created);
     }
-    const std::unique_ptr<IVandoralSerializer> serializer = makeSerializer(folder, mode);
+    serializer = makeSerializer(root, folder, mode);
     if (!serializer) return root.reportMessage(messages, MessageCode::WritingFile, "Error while saving");
+    if (serializer->files().isBusy()) return reportSaveFailure(root, messages, folder, serializer->files().failure());
 
     const int code = root.save({.property = nullptr,
                                 .serializer = *serializer,
@@ -64,6 +75,14 @@ int saveTree(VandoralObject& root, const std::string& folder, VandoralMessages& 
     return reportRefusal(root, messages, flushed, serializer->files().failure());
 }
 
+/// Notes how this save has left the folder, so that the next one can tell whether someone else has changed it since.
+void noteFolderState(VandoralObject& root, const FolderUpdate& files) {
+    if (!root.location()) return;
+    auto location = std::make_shared<StorageLocation>(*root.location());
+    location->folderState = files.stamp();
+    root.setLocation(std::move(location));
+}
+
 }  // namespace
 
 bool saveProject(VandoralObject& root, const std::string& folder, VandoralMessages& messages, StorageMode mode,
@@ -72,7 +91,8 @@ bool saveProject(VandoralObject& root, const std::string& folder, VandoralMessag
     // The caller may have passed the root's own `folderPath`, which the save replaces.
     const std::string givenFolder = folder;  // NOLINT(performance-unnecessary-copy-initialization)
     const std::string target = toBackslashes(folder);
-    if (saveTree(root, target, messages, mode, options) != MessageCode::Ok) return false;
+    std::unique_ptr<IVandoralSerializer> serializer;
+    if (saveTree(root, target, messages, mode, options, serializer) != MessageCode::Ok) return false;
 
     const char* text = messages.warnings.empty() ? "Save successful" : "Save successful with warnings";
     root.reportMessage(messages, MessageCode::OperationSuccessful, withPathSuffix(text, givenFolder));
@@ -81,6 +101,7 @@ bool saveProject(VandoralObject& root, const std::string& folder, VandoralMessag
             messages, MessageCode::VdlTextFileNotSaved,
             withPathSuffix("One or more vdl binary files failed to be saved as text files.", givenFolder));
     }
+    noteFolderState(root, serializer->files());
     return true;
 }
 

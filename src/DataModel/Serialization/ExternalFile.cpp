@@ -254,7 +254,18 @@ void ExternalSerializer::accept(VandoralObjectVisitor& visitor, VisitPath& path)
 
 int ExternalSerializer::saveDataFile(const SaveRequest& request, bool& isSourceMissing) {
     if (!writeCallback_) return copyToDataFile(dataFilePath(), "'", request, isSourceMissing);
-    return writeCallback_(request.serializer.files().pathOf(dataFileName()).c_str());
+    // The host writes under the file's own name, though not in its place: what it writes takes the place of the old
+    // file in the save's commit, with all else, or not at all.
+    FolderUpdate& files = request.serializer.files();
+    const std::string place = files.placeToWrite(dataFileName());
+    if (place.empty()) {
+        return reportMessage(request.messages, MessageCode::WritingFile,
+                             "Cannot prepare the writing of '" + files.pathOf(dataFileName()) + "'.");
+    }
+    if (const int code = writeCallback_(place.c_str()); code != MessageCode::Ok) return code;
+    if (files.stageWritten(dataFileName())) return MessageCode::Ok;
+    return reportMessage(request.messages, MessageCode::WritingFile,
+                         "Cannot stage '" + place + "' for '" + files.pathOf(dataFileName()) + "'.");
 }
 
 }  // namespace VandoralDataModel

@@ -185,8 +185,8 @@ const std::vector<std::string>& FileVandoralSerializer::previousFolderFiles(cons
 }
 
 void FileVandoralSerializer::finishObjects() {
-    const auto location = std::make_shared<const StorageLocation>(
-        StorageLocation{files_.folder(), isOneFile() ? StorageMode::OneFile : StorageMode::SeparatedFiles});
+    const auto location = std::make_shared<const StorageLocation>(StorageLocation{
+        files_.folder(), isOneFile() ? StorageMode::OneFile : StorageMode::SeparatedFiles, std::nullopt});
     for (VandoralObject* object : saved_) {
         object->markWritten();
         object->setLocation(location);

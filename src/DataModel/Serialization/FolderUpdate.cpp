@@ -17,31 +17,68 @@ constexpr std::pair<std::vector<std::string> SaveJournal::*, const char*> kJourn
     {&SaveJournal::discarded, "discarded"},
 };
 
-bool readNames(const Json::Value& list, std::vector<std::string>& names) {
+// Where a host writes the files that a save then stages. Its name is one of those that the system keeps for itself.
+constexpr const char* kWritingFolderName = "incoming.vandoral-tmp";
+
+/// Only regular files are ever staged, replaced or removed by a save; and a file that is gone may have been so already.
+bool isRegularOrGone(const std::string& path) {
+    const EntryKind kind = entryKindOf(path);
+    return kind == EntryKind::RegularFile || kind == EntryKind::None;
+}
+
+bool readNames(const std::string& folder, const Json::Value& list, std::vector<std::string>& names) {
     if (!list.isArray()) return false;
     for (const Json::Value& name : list) {
         if (!name.isString() || !isPlainFileName(name.asString())) return false;
+        const std::string path = joinPath(folder, name.asString());
+        if (!isRegularOrGone(path) || !isRegularOrGone(StagedFile::temporaryPathOf(path))) return false;
         names.push_back(name.asString());
     }
     return true;
 }
 
+bool refuse(FileResult* refusal, FileResult reason) {
+    if (refusal != nullptr) *refusal = std::move(reason);
+    return false;
+}
+
 bool removeUnlessGone(const std::string& folder, const std::string& name, FileResult* refusal = nullptr) {
     FileResult removed = removeFile(joinPath(folder, name));
-    if (removed || !pathExists(folder, name)) return true;
-    if (refusal != nullptr) *refusal = std::move(removed);
-    return false;
+    return removed || !pathExists(folder, name) || refuse(refusal, std::move(removed));
+}
+
+/// What stands in the journal's place goes, if it can go without loss: a journal, a link, or an empty folder.
+bool removeJournal(const std::string& folder, FileResult* refusal) {
+    const std::string path = joinPath(folder, SaveJournal::kFileName);
+    if (entryKindOf(path) != EntryKind::Folder) return removeUnlessGone(folder, SaveJournal::kFileName, refusal);
+    FileResult removed = removeEmptyFolder(path);
+    return removed || refuse(refusal, std::move(removed));
+}
+
+bool syncEntries(const std::string& folder, FileResult* refusal) {
+    FileResult synced = OpenFolder(folder).syncEntries();
+    return synced || refuse(refusal, std::move(synced));
+}
+
+/// Removes the files that a host has left in a folder of ours, and then the folder.
+void removeWritingFolder(const std::string& path) {
+    for (const std::string& file : listFolderFiles(path)) (void)removeFile(file);
+    (void)removeEmptyFolder(path);
 }
 
 }  // namespace
 
 std::optional<SaveJournal> SaveJournal::read(const std::string& folder) {
-    if (!pathExists(folder, kFileName)) return std::nullopt;
-    const JsonReadResult file = readJsonFile(joinPath(folder, kFileName));
+    const std::string path = joinPath(folder, kFileName);
+    const EntryKind kind = entryKindOf(path);
+    if (kind == EntryKind::None) return std::nullopt;
+    // A link is not followed: whatever it leads to was never written as a journal here.
+    if (kind != EntryKind::RegularFile) return SaveJournal();
+    const JsonReadResult file = readJsonFile(path);
     SaveJournal journal;
     const bool isOurs = file.code == MessageCode::Ok && file.value.isObject() &&
                         std::all_of(std::begin(kJournalLists), std::end(kJournalLists), [&](const auto& list) {
-                            return readNames(file.value[list.second], journal.*list.first);
+                            return readNames(folder, file.value[list.second], journal.*list.first);
                         });
     return isOurs ? journal : SaveJournal();
 }
@@ -57,19 +94,22 @@ std::string SaveJournal::text() const {
 
 bool SaveJournal::carryOut(const std::string& folder, FileResult* refusal) const {
     for (const std::string& name : renamed) {
-        if (!StagedFile::commitLeftover(joinPath(folder, name))) return false;
+        if (FileResult committed = StagedFile::commitLeftover(joinPath(folder, name)); !committed) {
+            return refuse(refusal, std::move(committed));
+        }
     }
     bool isDone = true;
     for (const std::string& name : removed) {
         if (!removeUnlessGone(folder, name, refusal)) isDone = false;
     }
     for (const std::string& name : discarded) (void)removeFile(joinPath(folder, name));
-    return isDone && removeUnlessGone(folder, kFileName, refusal);
+    // Were the journal's removal on the disk before the renames, a power cut could leave neither project.
+    return isDone && syncEntries(folder, refusal) && removeJournal(folder, refusal) && syncEntries(folder, refusal);
 }
 
-std::optional<SaveJournal> finishInterruptedSave(const std::string& folder) {
+std::optional<SaveJournal> finishInterruptedSave(const std::string& folder, FileResult* refusal) {
     std::optional<SaveJournal> journal = SaveJournal::read(folder);
-    if (journal && journal->carryOut(folder)) journal.reset();
+    if (journal && journal->carryOut(folder, refusal)) journal.reset();
     return journal;
 }
 
@@ -99,12 +139,26 @@ std::vector<std::string> UnfinishedSave::namesAfter(std::vector<std::string> nam
     return names;
 }
 
-FolderUpdate::FolderUpdate(std::string folder)
-    : folder_(std::move(folder)),
-      isPreviousSaveDone_(!finishInterruptedSave(folder_)),
-      existingNames_(listFolderNames(folder_)) {
+FolderUpdate::FolderUpdate(std::string folder, std::chrono::milliseconds wait)
+    : folder_(std::move(folder)), openFolder_(folder_) {
+    // While another process saves here, its staged files are no leftovers, and its journal is its own to carry out.
+    if (FileResult locked = openFolder_.lock(OpenFolder::Lock::Exclusive, wait); locked.error == OpenFolder::busy()) {
+        isBusy_ = true;
+        otherFailure_ = std::move(locked);
+        return;
+    }
+    isPreviousSaveDone_ = !finishInterruptedSave(folder_, &otherFailure_);
+    if (pathExists(writingFolder())) removeWritingFolder(writingFolder());
+    existingNames_ = listFolderNames(folder_);
     // What a save killed before its journal has left goes with the first one that succeeds.
-    std::copy_if(existingNames_.begin(), existingNames_.end(), std::back_inserter(stale_), StagedFile::isTemporaryName);
+    for (const std::string& name : existingNames_) {
+        if (StagedFile::isTemporaryName(name) && entryKindOf(pathOf(name)) != EntryKind::Folder) stale_.push_back(name);
+    }
+}
+
+FolderUpdate::~FolderUpdate() {
+    // Should the save have failed, what the host wrote goes with it.
+    if (hasWritingFolder_) removeWritingFolder(writingFolder());
 }
 
 std::string FolderUpdate::pathOf(const std::string& name) const { return joinPath(folder_, name); }
@@ -131,6 +185,25 @@ StagedFile& FolderUpdate::stage(const std::string& name) {
 bool FolderUpdate::write(const std::string& name, std::string_view content) {
     StagedFile& file = stage(name);
     return file.write(content) && file.close();
+}
+
+std::string FolderUpdate::writingFolder() const { return pathOf(kWritingFolderName); }
+
+std::string FolderUpdate::placeToWrite(const std::string& name) {
+    if (!hasWritingFolder_) {
+        // Only a file staged under the name "incoming" would be in the way.
+        if (entryKindOf(writingFolder()) == EntryKind::RegularFile) (void)removeFile(writingFolder());
+        hasWritingFolder_ = static_cast<bool>(createFolder(writingFolder()));
+        if (!hasWritingFolder_) return {};
+    }
+    return joinPath(writingFolder(), name);
+}
+
+bool FolderUpdate::stageWritten(const std::string& name) {
+    const std::string written = joinPath(writingFolder(), name);
+    if (!hasWritingFolder_ || entryKindOf(written) == EntryKind::None) return true;
+    StagedFile& file = stage(name);
+    return file.takeOver(written) && file.close();
 }
 
 bool FolderUpdate::copy(const std::string& sourcePath, const std::string& name) {
@@ -160,19 +233,45 @@ SaveJournal FolderUpdate::plannedChanges() const {
     return journal;
 }
 
+bool FolderUpdate::sync(FileResult synced) {
+    if (synced) return true;
+    if (!otherFailure_.error) otherFailure_ = std::move(synced);
+    return false;
+}
+
 bool FolderUpdate::putJournalInPlace(const SaveJournal& journal) {
     StagedFile file(pathOf(SaveJournal::kFileName));
-    if (!file.write(journal.text()) || !file.commit()) {
+    if (!file.write(journal.text()) || !file.close()) {
+        otherFailure_ = file.failure();
+        return false;
+    }
+    // Once the journal is found, the files that it renames must be whole. A single wait for the disk costs far less
+    // than one for each file, whose writing has begun when it was closed.
+    if (!sync(openFolder_.syncFileSystem())) return false;
+    if (!file.commit()) {
         otherFailure_ = file.failure();
         return false;
     }
     // From here on the new files are the project's, even if this process goes no further.
     for (const std::unique_ptr<StagedFile>& staged : staged_) staged->keepTemporary();
-    return true;
+    // The journal must be found after a power cut that comes after the first rename.
+    return sync(openFolder_.syncEntries());
+}
+
+bool FolderUpdate::commitInOneStep(const SaveJournal& journal) {
+    bool isDone = true;
+    if (!staged_.empty()) {
+        StagedFile& file = *staged_[0];
+        isDone = (file.isSynced() || sync(openFolder_.syncFileSystem())) && file.commit();
+    } else if (!journal.removed.empty()) {
+        isDone = removeUnlessGone(folder_, journal.removed[0], &otherFailure_);
+    }
+    for (const std::string& name : journal.discarded) (void)removeFile(pathOf(name));
+    return isDone && sync(openFolder_.syncEntries());
 }
 
 bool FolderUpdate::commit() {
-    if (!isPreviousSaveDone_) return false;
+    if (isBusy_ || !isPreviousSaveDone_) return false;
     for (const std::unique_ptr<StagedFile>& file : staged_) {
         if (!file->close()) return false;
     }
@@ -181,11 +280,7 @@ bool FolderUpdate::commit() {
         return putJournalInPlace(journal) && journal.carryOut(folder_, &otherFailure_);
     }
     // A single step is all or nothing in itself.
-    const bool isDone = staged_.empty()
-                            ? journal.removed.empty() || removeUnlessGone(folder_, journal.removed[0], &otherFailure_)
-                            : staged_[0]->commit();
-    for (const std::string& name : journal.discarded) (void)removeFile(pathOf(name));
-    return isDone;
+    return commitInOneStep(journal);
 }
 
 FileResult FolderUpdate::failure() const {

@@ -2,6 +2,7 @@
 
 #include <DataModel/Platform/Files.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,20 +23,25 @@ struct SaveJournal {
     std::vector<std::string> removed;    ///< Files that a load would take for part of the project.
     std::vector<std::string> discarded;  ///< Files that merely take up room.
 
-    /// Nothing unless the folder holds a journal. One that is damaged, or names anything but plain file names, lists
-    /// nothing: it is none of ours.
+    /// Nothing unless the folder holds something of that name. One that is damaged, is no regular file, names anything
+    /// but plain file names or names what is not a regular file, lists nothing: it is none of ours.
     static std::optional<SaveJournal> read(const std::string& folder);
 
     std::string text() const;
 
-    /// Carries out what is listed, in order, and then removes the journal. A rename that fails stops it; so that
-    /// nothing is lost, nothing is removed then. True if no journal is left; otherwise `refusal` tells why, if given.
+    /// Carries out what is listed, in order, and then removes the journal, or an empty folder of its name. A rename
+    /// that fails stops it; so that nothing is lost, nothing is removed then. True if no journal is left; otherwise
+    /// `refusal` tells why, if given.
     [[nodiscard]] bool carryOut(const std::string& folder, FileResult* refusal = nullptr) const;
 };
 
-/// Carries out the journal that a save cut short left in `folder`. Nothing if there is none, or none is left; otherwise
-/// the journal that could not be carried out, as when the folder cannot be written.
-std::optional<SaveJournal> finishInterruptedSave(const std::string& folder);
+/// Carries out the journal that a save cut short left in `folder`, which the caller holds alone. Nothing if there is
+/// none, or none is left; otherwise the journal that could not be carried out, as when the folder cannot be written,
+/// and in `refusal`, if given, why.
+std::optional<SaveJournal> finishInterruptedSave(const std::string& folder, FileResult* refusal = nullptr);
+
+/// The longest that a save or a load waits for another process that saves into its folder.
+inline constexpr std::chrono::milliseconds kFolderWait = std::chrono::seconds(60);
 
 /// A folder that a save cut short has left with a journal that cannot be carried out, seen as the save would leave it.
 class UnfinishedSave {
@@ -56,14 +62,20 @@ private:
     std::unordered_set<std::string> gone_;
 };
 
-/// All that one save does to its folder, all or nothing: every new file is written whole beside the one that it
-/// replaces, and only then is a journal of the renames and removals put in place, which `finishInterruptedSave`
-/// completes should the process die before this does. Without a `commit` the folder stays as it was. Names are plain
-/// file names.
+/// All that one save does to its folder, all or nothing, even across a power cut: every new file is written whole
+/// beside the one that it replaces and put on the disk, and only then is a journal of the renames and removals put in
+/// place and on the disk, which `finishInterruptedSave` completes should the process die before this does. Without a
+/// `commit` the folder stays as it was. Names are plain file names. The folder, which must exist, is held against the
+/// saves and loads of other processes from construction to destruction.
 class FolderUpdate {
 public:
-    /// First completes a save that was cut short.
-    explicit FolderUpdate(std::string folder);
+    /// Waits at most `wait` for the saves and loads of other processes to end, and then completes a save that was cut
+    /// short.
+    explicit FolderUpdate(std::string folder, std::chrono::milliseconds wait = kFolderWait);
+    ~FolderUpdate();
+
+    /// Whether another process kept the folder for longer than the wait. Nothing may be staged then.
+    bool isBusy() const { return isBusy_; }
 
     const std::string& folder() const { return folder_; }
     std::string pathOf(const std::string& name) const;
@@ -80,6 +92,13 @@ public:
     StagedFile& stage(const std::string& name);
 
     [[nodiscard]] bool write(const std::string& name, std::string_view content);
+
+    /// Where someone else may write the next contents of a file, under the file's own name, for `stageWritten`. Empty
+    /// if there is no such place.
+    std::string placeToWrite(const std::string& name);
+
+    /// Stages what was written at `placeToWrite(name)`. Nothing, and true, if nothing was written there.
+    [[nodiscard]] bool stageWritten(const std::string& name);
 
     /// Does nothing if the file has been staged already, or is the source itself.
     [[nodiscard]] bool copy(const std::string& sourcePath, const std::string& name);
@@ -98,8 +117,12 @@ public:
     /// project that is no more. It goes last, once all else is done, and `commit` fails if it cannot be deleted.
     void removeOtherForm(const std::string& name) { otherForm_.push_back(name); }
 
-    /// After a failure either the folder is as it was, or a journal in it holds what is left to do.
+    /// After a failure either the folder is as it was, or a journal in it holds what is left to do. After a success all
+    /// of it is on the disk.
     [[nodiscard]] bool commit();
+
+    /// What the folder's entries are now; nothing if it cannot be told.
+    std::optional<std::uint64_t> stamp() const { return entriesStampOf(folder_); }
 
     /// Why the first file that could not be staged or put in place failed, or else the journal or the last file that
     /// could not be removed.
@@ -108,9 +131,15 @@ public:
 private:
     SaveJournal plannedChanges() const;
     bool putJournalInPlace(const SaveJournal& journal);
+    bool commitInOneStep(const SaveJournal& journal);
+    bool sync(FileResult synced);
+    std::string writingFolder() const;
 
     std::string folder_;
-    bool isPreviousSaveDone_;
+    OpenFolder openFolder_;
+    bool isBusy_ = false;
+    bool isPreviousSaveDone_ = false;
+    bool hasWritingFolder_ = false;
     std::vector<std::string> existingNames_;
     std::map<std::string, bool> isTargetByFolder_;
     std::vector<std::unique_ptr<StagedFile>> staged_;

@@ -2,6 +2,7 @@
 
 #include <DataModel/Serialization/FileVandoralSerializer.h>
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -9,10 +10,11 @@
 namespace VandoralDataModel {
 
 /// Writes a document for each object that has changed, and merges the links of each owner into its relationships
-/// document.
+/// document. Where the folder is not as the root's last load or save left it, as after another process's save, every
+/// object is written with all its links, as into a folder of its own.
 class SeparatedJsonFilesSerializer final : public FileVandoralSerializer {
 public:
-    explicit SeparatedJsonFilesSerializer(std::string folder);
+    SeparatedJsonFilesSerializer(std::string folder, const std::shared_ptr<const StorageLocation>& rootLocation);
 
     bool isOneFile() const override { return false; }
     bool holdsDocumentOf(const VandoralUniqueObject& object) override;
@@ -36,6 +38,7 @@ private:
     /// The keys of a per-link file of the folder, in lower case as a load takes them. Each file is read once.
     const std::vector<std::string>& keysOfLinkFile(const std::string& name);
 
+    bool isFolderAsLeft_ = true;
     std::unordered_map<std::string, std::vector<std::string>> linkFilesByOwner_;
     std::unordered_set<std::string> droppedLinkFiles_;
     std::unordered_map<std::string, std::vector<std::string>> linkFileKeys_;

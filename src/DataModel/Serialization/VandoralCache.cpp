@@ -55,7 +55,7 @@ VandoralCache::Reading::~Reading() {
 }
 
 VandoralCache::VandoralCache(std::string folderPath, StorageMode mode)
-    : location_(std::make_shared<StorageLocation>(StorageLocation{std::move(folderPath), mode})) {}
+    : location_(std::make_shared<StorageLocation>(StorageLocation{std::move(folderPath), mode, std::nullopt})) {}
 
 int VandoralCache::readProjectFile(const std::string& path) {
     std::optional<std::string> text = readFile(path);

@@ -86,6 +86,17 @@ public:
     /// Takes what a file of the folder holds, so that it is not parsed a second time.
     void addParsedFile(const std::string& name, Json::Value content);
 
+    /// The folder, held open for as long as this lives, so that a lock taken on it lasts the whole load.
+    OpenFolder& heldFolder() {
+        if (!heldFolder_) heldFolder_ = std::make_unique<OpenFolder>(folderPath());
+        return *heldFolder_;
+    }
+    bool holdsFolder() const { return heldFolder_ != nullptr; }
+
+    /// Hands the folder, and any lock on it, to another load context of the same load.
+    std::unique_ptr<OpenFolder> releaseFolder() { return std::move(heldFolder_); }
+    void holdFolder(std::unique_ptr<OpenFolder> folder) { heldFolder_ = std::move(folder); }
+
     /// Has the files of the folder read as `save` would leave them.
     void readAsAfter(UnfinishedSave save) { unfinishedSave_.emplace(std::move(save)); }
 
@@ -140,6 +151,7 @@ private:
 
     std::shared_ptr<const StorageLocation> location_;
     std::optional<UnfinishedSave> unfinishedSave_;
+    std::unique_ptr<OpenFolder> heldFolder_;
     bool renamesApplied_ = false;
 
     std::string projectText_;

@@ -207,7 +207,8 @@ private:
     bool dropGeometriesWithoutFile();
     bool saveKernelFile(VandoralDataModel::Geometry& geometry, BODY& body);
     bool isWrittenAlready(BODY& body, const std::string& path) const;
-    bool writeKernelFile(const std::string& path, BODY& body, const std::string& shownPath);
+    /// `isProjects`: the file is the project's own copy, which the save's commit will not put on the disk.
+    bool writeKernelFile(const std::string& path, BODY& body, const std::string& shownPath, bool isProjects);
 
     boost::filesystem::path folder_;
     EGkmVersion gkmVersion_ = EGkmVersion::Default;

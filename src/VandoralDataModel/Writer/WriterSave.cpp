@@ -30,18 +30,19 @@ bool isRegularFile(const std::string& path) { return InputFile(path).isOpen(); }
 
 bool hasContents(const std::string& path) { return InputFile(path).size() > 0; }
 
-// On failure the old file is untouched.
-bool replaceKernelFile(const std::string& path, const BODY& body, int majorVersion) {
+// On failure the old file is untouched. A file that the project names already, outside the save's commit, is on the
+// disk, contents and name, when this returns; any other is put there by the save that copies it into the project.
+bool replaceKernelFile(const std::string& path, const BODY& body, int majorVersion, bool isProjects) {
     const std::string target = nativePath(path);
     const std::string partial = target + ".partial";
     // The kernel would write through a link that has this name.
     removeFile(partial);
     std::error_code error;
-    if (Kernel::saveSatFile(Pl::ToIString(partial), &body, majorVersion)) {
+    if (Kernel::saveSatFile(Pl::ToIString(partial), &body, majorVersion) && (!isProjects || syncFile(partial))) {
         // Renaming over a file makes the system flush the new one, which an empty file is not worth.
         if (std::filesystem::file_size(target, error) == 0) removeFile(target);
         std::filesystem::rename(partial, target, error);
-        if (!error) return true;
+        if (!error) return !isProjects || OpenFolder(splitPath(path).folder).syncEntries();
     }
     removeFile(partial);
     return false;
@@ -120,7 +121,7 @@ bool Writer::isWrittenAlready(BODY& body, const std::string& path) const {
            majorVersion == gkmMajorVersion(gkmVersion_);
 }
 
-bool Writer::writeKernelFile(const std::string& path, BODY& body, const std::string& shownPath) {
+bool Writer::writeKernelFile(const std::string& path, BODY& body, const std::string& shownPath, bool isProjects) {
     if (isWrittenAlready(body, path)) return true;
     reloadsAsRead_.erase(&body);
     Kernel::OwnedBody approximation;
@@ -128,7 +129,7 @@ bool Writer::writeKernelFile(const std::string& path, BODY& body, const std::str
         approximation = approximationOf(body);
         if (!approximation) logError("*SIM* approxBody failed " + shownPath);
     }
-    return replaceKernelFile(path, approximation ? *approximation : body, gkmMajorVersion(gkmVersion_));
+    return replaceKernelFile(path, approximation ? *approximation : body, gkmMajorVersion(gkmVersion_), isProjects);
 }
 
 bool Writer::saveKernelFile(Geometry& geometry, BODY& body) {
@@ -141,7 +142,7 @@ bool Writer::saveKernelFile(Geometry& geometry, BODY& body) {
     // Messages name the project's copy here, or the writer's own file where the project has none in this folder.
     const std::string& path = projectsCopy.empty() ? ownFile : projectsCopy;
     const bool isKept = !projectsCopy.empty() && isWrittenAlready(body, projectsCopy);
-    if (!isKept && writeKernelFile(ownFile, body, path)) {
+    if (!isKept && writeKernelFile(ownFile, body, path, /*isProjects=*/false)) {
         // The project save takes it into the project's copy together with the rest of the project. A save cut short
         // before that leaves the project as it was, shape and study alike.
         file.setSourcePath(ownFile);
@@ -149,7 +150,7 @@ bool Writer::saveKernelFile(Geometry& geometry, BODY& body) {
     }
     // A kept body is in the project's copy already. Where the writer's own file cannot be written, the project's copy
     // is replaced in its place.
-    if (!projectsCopy.empty() && (isKept || writeKernelFile(projectsCopy, body, path))) {
+    if (!projectsCopy.empty() && (isKept || writeKernelFile(projectsCopy, body, path, /*isProjects=*/true))) {
         // The next export reloads the writer's own file, and would lose every tag that only the copy had; so it is
         // made again unless it is that very file. What stands in its place that is not a file is left alone.
         if (isSameFile(projectsCopy, ownFile) || (pathExists(ownFile) && !isRegularFile(ownFile)) ||

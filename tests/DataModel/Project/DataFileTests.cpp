@@ -495,6 +495,113 @@ TEST_P(ProjectWithFiles, AKilledSaveLeavesAProjectThatLoads) {
     });
 }
 
+// The host writes a geometry's own file when the save asks for it. What it writes must be part of the save, all or
+// nothing, like every other file: the old project keeps its old file.
+TEST_P(ProjectWithFiles, AHostsFileGoesInPlaceWithTheRestOfTheSaveOrNotAtAll) {
+    const auto editWithCallback = [&](ProjectSimulation& edited, std::function<void()> afterWriting) {
+        edited.setDescription("edited");
+        edited.getGeometry()[0].getComponent().setWriteCallback([afterWriting](const char* path) {
+            const bool written = replaceFile(path, "new solid");
+            afterWriting();
+            return written && splitPath(path).fileName() == "component.file.vandoral" ? 0 : -9988;
+        });
+    };
+    const auto expectOld = [&] {
+        EXPECT_EQ(loadedFrom(folder).getDescription(), "");
+        EXPECT_EQ(folder.read("component.file.vandoral"), "solid");
+    };
+
+    ProjectSimulation killed = loadedFrom(folder);
+    editWithCallback(killed, [] { std::raise(SIGKILL); });
+    if (fork() == 0) _exit(saves(killed, folder, GetParam()) ? 0 : 1);
+    int status = 0;
+    wait(&status);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    expectOld();
+
+    ProjectSimulation failed = loadedFrom(folder);
+    editWithCallback(failed, [] { allowRename = [] { return false; }; });
+    EXPECT_FALSE(saves(failed, folder, GetParam()));
+    allowRename = nullptr;
+    expectOld();
+
+    const std::set<std::string> names = folder.names();
+    ProjectSimulation edited = loadedFrom(folder);
+    editWithCallback(edited, [] {});
+    ASSERT_TRUE(saves(edited, folder, GetParam()));
+    EXPECT_EQ(loadedFrom(folder).getDescription(), "edited");
+    EXPECT_EQ(folder.read("component.file.vandoral"), "new solid");
+    // Nothing of the host's writing is left beside the project, not even what the killed save had staged.
+    std::set<std::string> expected = names;
+    std::erase_if(expected, [](const std::string& name) { return name.ends_with(".vandoral-tmp"); });
+    EXPECT_EQ(folder.names(), expected);
+}
+
+// A save carries out what a journal in its folder lists only if this system can have written it: a regular file that
+// names regular files of the folder. Whatever else stands in its place is left alone, or goes if it can go without
+// loss, and a journal that cannot be carried out is named in the failure.
+TEST(SaveJournals, OnlyOurOwnAreCarriedOut) {
+    struct Case {
+        const char* name;
+        std::function<void(const ScratchFolder& folder, const ScratchFolder& elsewhere)> prepare;
+        bool isSaved;
+        const char* refusal;
+    };
+    const std::string removesUsersFiles = R"({"renamed": [], "removed": ["user.txt", "sub"], "discarded": []})";
+    const Case cases[] = {
+        {"an empty folder",
+         [](const ScratchFolder& folder, const ScratchFolder&) { folder.write("save.vandoral-journal/", ""); }, true,
+         nullptr},
+        {"a folder that holds a file",
+         [](const ScratchFolder& folder, const ScratchFolder&) {
+             folder.write("save.vandoral-journal/mine.txt", "mine");
+         },
+         false, "save.vandoral-journal: Directory not empty"},
+        {"a journal that names a folder",
+         [&](const ScratchFolder& folder, const ScratchFolder&) {
+             folder.write("save.vandoral-journal", removesUsersFiles);
+         },
+         true, nullptr},
+        {"a link to a journal elsewhere",
+         [](const ScratchFolder& folder, const ScratchFolder& elsewhere) {
+             elsewhere.write("journal", R"({"renamed": [], "removed": ["user.txt"], "discarded": []})");
+             std::filesystem::create_symlink(elsewhere / "journal", folder / "save.vandoral-journal");
+         },
+         true, nullptr},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const ScratchFolder folder;
+        const ScratchFolder elsewhere;
+        ProjectSimulation project;
+        append<ForceLoad>(
+            append<ProblemDefinitionStudySimulation>(project.getProblemDefinitionStudies(), "study").getLoads(),
+            "load");
+        ASSERT_TRUE(saves(project, folder, StorageMode::SeparatedFiles));
+        folder.write("user.txt", "mine");
+        folder.write("sub/user.txt", "mine");
+        each.prepare(folder, elsewhere);
+        project.setDescription("edited");
+        append<ForceLoad>(
+            dynamic_cast<ProblemDefinitionStudySimulation&>(project.getProblemDefinitionStudies()[0]).getLoads(),
+            "added");
+
+        VandoralMessages messages;
+        EXPECT_EQ(saveProject(project, folder.path(), messages, StorageMode::SeparatedFiles), each.isSaved);
+        if (each.refusal != nullptr) {
+            EXPECT_THAT(messages.errors,
+                        testing::Contains(isMessage(MessageCode::WritingFile, testing::EndsWith(each.refusal))));
+        }
+        ProjectSimulation reopened;
+        ASSERT_TRUE(loads(reopened, folder));
+        EXPECT_EQ(reopened.getDescription(), each.isSaved ? "edited" : "");
+        EXPECT_EQ(folder.read("user.txt"), "mine");
+        EXPECT_EQ(folder.read("sub/user.txt"), "mine");
+        EXPECT_EQ(folder.has("save.vandoral-journal"), !each.isSaved);
+        EXPECT_EQ(elsewhere.names().size(), std::string(each.name).starts_with("a link") ? 1U : 0U);
+    }
+}
+
 // A folder that cannot be written keeps the journal of a save cut short. A load sees the folder as the save meant to
 // leave it, and the first load that can write it completes the journal.
 TEST(UnfinishedSaves, AreReadAsTheyWouldEnd) {

@@ -1,0 +1,234 @@
+#include <Support/Projects.h>
+
+#include <DataModel/Serialization/FolderUpdate.h>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <thread>
+
+// Processes that save into one folder at the same time, and others that read it meanwhile.
+
+namespace VandoralDataModel {
+namespace {
+
+using namespace Support;
+using Study = ProblemDefinitionStudySimulation;
+
+constexpr int kLoads = 150;
+constexpr int kRemovedLoads = 40;
+constexpr int kAddedLoads = 20;
+constexpr int kRounds = 8;
+
+/// What a reader of the folder can tell of a project: its description, its loads by name and magnitude, and its
+/// constraints.
+struct Outline {
+    std::string description;
+    std::set<std::pair<std::string, double>> loads;
+    std::size_t constraints = 0;
+
+    bool operator==(const Outline&) const = default;
+};
+
+void PrintTo(const Outline& outline, std::ostream* out) {
+    *out << outline.loads.size() << " loads, " << outline.constraints << " constraints";
+}
+
+Study& studyOf(ProjectSimulation& project) { return dynamic_cast<Study&>(project.getProblemDefinitionStudies()[0]); }
+
+Outline outlineOf(ProjectSimulation& project) {
+    Study& study = studyOf(project);
+    Outline outline{.description = project.getDescription(), .loads = {}, .constraints = study.getConstraints().size()};
+    for (std::size_t i = 0; i < study.getLoads().size(); ++i) {
+        const auto& load = dynamic_cast<ForceLoad&>(study.getLoads()[i]);
+        outline.loads.emplace(load.getName(), load.getMagnitude());
+    }
+    return outline;
+}
+
+void addForces(Study& study, int count, double magnitude, const std::string& prefix) {
+    for (int i = 0; i < count; ++i) {
+        ForceLoad load;
+        load.setName(prefix + std::to_string(i));
+        load.setMagnitude(magnitude);
+        study.getLoads().addCopyOfNew(load);
+    }
+}
+
+/// Two edits of one project that no mix of their files can pass for. The first removes loads that the second keeps and
+/// changes, and leaves the rest as they were, so that a save of only what it changed would keep those of the second.
+void removeSomeAndDescribe(ProjectSimulation& project) {
+    auto& loads = studyOf(project).getLoads();
+    for (int i = 0; i < kRemovedLoads; ++i) loads.removeAt(0);
+    project.setDescription("first");
+}
+
+void changeAllAndAdd(ProjectSimulation& project) {
+    Study& study = studyOf(project);
+    for (std::size_t i = 0; i < study.getLoads().size(); ++i) {
+        dynamic_cast<ForceLoad&>(study.getLoads()[i]).setMagnitude(5.0);
+    }
+    addForces(study, kAddedLoads, 5.0, "Added ");
+    study.getConstraints().removeAt(0);
+}
+
+/// A child process that runs `work` once the parent writes to `start`, and reports its answer as its exit status.
+pid_t startChild(int start, const std::function<bool()>& prepare, const std::function<bool()>& work) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const bool prepared = prepare();
+        char byte = 0;
+        const bool released = read(start, &byte, 1) == 1;
+        _exit(prepared && released && work() ? 0 : 1);
+    }
+    return child;
+}
+
+bool succeeded(pid_t child) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class ConcurrentSaves : public testing::TestWithParam<StorageMode> {
+protected:
+    void SetUp() override {
+        ProjectSimulation project;
+        Study study;
+        addForces(study, kLoads, 1.0, "Force ");
+        for (const char* name : {"Wall", "Floor"}) {
+            Constraint constraint;
+            constraint.setName(name);
+            study.getConstraints().addCopyOfNew(constraint);
+        }
+        project.getProblemDefinitionStudies().addCopy(study);
+        ASSERT_TRUE(saves(project, original, GetParam()));
+        before = outlineOf(project);
+        edited[0] = editedOutline(removeSomeAndDescribe);
+        edited[1] = editedOutline(changeAllAndAdd);
+        ASSERT_NE(edited[0], edited[1]);
+    }
+
+    Outline editedOutline(void (*edit)(ProjectSimulation&)) const {
+        ProjectSimulation project;
+        EXPECT_TRUE(loads(project, original));
+        edit(project);
+        return outlineOf(project);
+    }
+
+    /// Loads the folder, edits it and then, once released, saves it in place.
+    pid_t startEditor(const ScratchFolder& folder, int start, void (*edit)(ProjectSimulation&)) const {
+        auto project = std::make_shared<ProjectSimulation>();
+        return startChild(
+            start,
+            [&folder, project, edit] {
+                if (!loads(*project, folder)) return false;
+                edit(*project);
+                return true;
+            },
+            [&folder, project, this] {
+                VandoralMessages messages;
+                return saveProject(*project, folder.path(), messages, GetParam());
+            });
+    }
+
+    /// Loads the folder again and again until `stop` can be read, and fails unless every load found a whole project.
+    pid_t startReader(const ScratchFolder& folder, int stop) const {
+        const pid_t child = fork();
+        if (child == 0) {
+            bool allWhole = true;
+            int loaded = 0;
+            for (pollfd done{.fd = stop, .events = POLLIN, .revents = 0}; poll(&done, 1, 0) == 0; ++loaded) {
+                ProjectSimulation project;
+                VandoralMessages messages;
+                const bool ok = loadProjectFromPath(project, folder.path(), messages) && messages.errors.empty();
+                const Outline found = ok ? outlineOf(project) : Outline{};
+                allWhole = allWhole && (found == before || found == edited[0] || found == edited[1]);
+            }
+            _exit(allWhole && loaded > 0 ? 0 : 1);
+        }
+        return child;
+    }
+
+    ScratchFolder original;
+    Outline before;
+    Outline edited[2];
+};
+
+INSTANTIATE_TEST_SUITE_P(InBothForms, ConcurrentSaves, testing::ValuesIn(kBothModes));
+
+TEST_P(ConcurrentSaves, TwoSavesAtOnceLeaveOneWholeEditAndReadersNeverSeeAMix) {
+    int laterWins[2] = {0, 0};
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const ScratchFolder folder;
+        std::filesystem::copy(original.path(), folder.path());
+
+        int start[2];
+        int stop[2];
+        ASSERT_EQ(pipe(start), 0);
+        ASSERT_EQ(pipe(stop), 0);
+        const pid_t reader = startReader(folder, stop[0]);
+        const pid_t editors[2] = {startEditor(folder, start[0], removeSomeAndDescribe),
+                                  startEditor(folder, start[0], changeAllAndAdd)};
+        // Both have loaded by the time they read the byte that releases them; that they save at once is up to chance.
+        ASSERT_EQ(write(start[1], "go", 2), 2);
+        const bool saved[2] = {succeeded(editors[0]), succeeded(editors[1])};
+        ASSERT_EQ(write(stop[1], "", 1), 1);
+        EXPECT_TRUE(succeeded(reader)) << "a reader found what is neither project";
+        for (const int descriptor : {start[0], start[1], stop[0], stop[1]}) close(descriptor);
+
+        // Each waits for the other, and none gives up within a round.
+        EXPECT_TRUE(saved[0]);
+        EXPECT_TRUE(saved[1]);
+        ProjectSimulation reopened;
+        ASSERT_TRUE(loads(reopened, folder));
+        const Outline found = outlineOf(reopened);
+        EXPECT_TRUE(found == edited[0] || found == edited[1]) << testing::PrintToString(found);
+        for (int i = 0; i < 2; ++i) laterWins[i] += found == edited[i] ? 1 : 0;
+        EXPECT_FALSE(folder.has(SaveJournal::kFileName));
+    }
+    RecordProperty("first edit last", laterWins[0]);
+    RecordProperty("second edit last", laterWins[1]);
+}
+
+/// While another process holds the folder, a save waits no longer than it is allowed to, and then says why it gave up;
+/// it stages nothing in the meantime.
+TEST(FolderLock, ASaveGivesUpOnAFolderThatAnotherProcessKeepsAndSaysSo) {
+    const ScratchFolder folder;
+    folder.write("user.txt", "mine");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const FolderUpdate held(folder.path());
+        if (write(ready[1], "!", 1) == 1) pause();
+        _exit(1);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+
+    const auto begin = std::chrono::steady_clock::now();
+    FolderUpdate waiting(folder.path(), std::chrono::milliseconds(300));
+    EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(300));
+    EXPECT_TRUE(waiting.isBusy());
+    EXPECT_FALSE(waiting.commit());
+    EXPECT_EQ(waiting.failure().path, folder.path());
+    EXPECT_EQ(waiting.failure().error.message(), "The folder is being saved by another process");
+
+    // Once the other process has gone, however it went, the folder is free again.
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    const FolderUpdate after(folder.path(), std::chrono::milliseconds(300));
+    EXPECT_FALSE(after.isBusy());
+    EXPECT_EQ(folder.names(), std::set<std::string>{"user.txt"});
+    for (const int descriptor : ready) close(descriptor);
+}
+
+}  // namespace
+}  // namespace VandoralDataModel
