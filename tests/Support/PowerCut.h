@@ -366,6 +366,13 @@ inline bool runProgram(const std::vector<std::string>& command, const std::strin
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+/// Where the states after a cut are built. A load that finds a save to finish syncs the folder, which on a disk may
+/// take longer than all else; so a file system in memory is taken where there is one.
+inline std::filesystem::path scratchBase() {
+    const char* const memory = "/dev/shm";
+    return access(memory, W_OK | X_OK) == 0 ? std::filesystem::path(memory) : std::filesystem::temp_directory_path();
+}
+
 /// What a reader finds in a folder, as a text that tells one project from another.
 using Reader = std::function<std::string(const std::string& folder)>;
 
@@ -382,7 +389,7 @@ inline int expectEachPowerCutToLeaveTheOldOrTheNew(const std::vector<std::string
     const std::string relativeTarget = fs::relative(target, root).string();
     const FolderImage before = FolderImage::of(canonicalRoot);
 
-    const std::string scratch = fs::temp_directory_path() / ("vandoral-cut-" + std::to_string(getpid()));
+    const std::string scratch = scratchBase() / ("vandoral-cut-" + std::to_string(getpid()));
     const std::string log = scratch + ".log";
     fs::remove(log);
     EXPECT_TRUE(runProgram(command, root, log)) << command[0];
@@ -423,7 +430,8 @@ inline int expectEachPowerCutToLeaveTheOldOrTheNew(const std::vector<std::string
             }
             choices.emplace_back("a random choice of the unsynced entry changes kept", std::move(kept));
         }
-        for (const auto& [name, kept] : choices) {
+        for (const auto& choice : choices) {
+            const std::set<std::size_t>& kept = choice.second;
             ++states;
             const std::string found = show(disk.afterCut([&](std::size_t change) { return kept.contains(change); }));
             if (found == saved || (found == old && !isLast)) continue;
@@ -434,7 +442,7 @@ inline int expectEachPowerCutToLeaveTheOldOrTheNew(const std::vector<std::string
                 report << " (" << next.kind << ' ' << disk.relative(next.path)
                        << (next.other.empty() ? "" : " -> " + disk.relative(next.other)) << ')';
             }
-            report << ", " << name << " (" << kept.size() << " of " << unsynced.size() << "): " << found;
+            report << ", " << choice.first << " (" << kept.size() << " of " << unsynced.size() << "): " << found;
         }
         if (isLast) break;
         const FileOperation& next = operations[point];

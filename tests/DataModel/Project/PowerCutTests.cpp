@@ -105,5 +105,72 @@ TEST_P(PowerCut, APowerCutAtAnyPointLeavesTheOldProjectOrTheNewOne) {
     RecordProperty("states", states);
 }
 
+/// The files and folders of `image`, a folder shown as "/".
+std::map<std::string, std::string> contentsOf(const FolderImage& image) {
+    std::map<std::string, std::string> contents;
+    for (const auto& [name, entry] : image.entries) {
+        contents[name] = entry.kind == FolderImage::Kind::Folder ? "/" : entry.bytes;
+    }
+    return contents;
+}
+
+// Without this the tests above could pass for a save that syncs nothing.
+TEST(PowerCutModel, KeepsTheDataOfSyncedFilesAndTheEntriesOfSyncedFolders) {
+    using Contents = std::map<std::string, std::string>;
+    const auto operation = [](const char* kind, const char* name, const char* other = "", long long number = 0,
+                              const char* bytes = "") {
+        return FileOperation{kind, std::string("/r/") + name, *other ? std::string("/r/") + other : "", number, bytes};
+    };
+    const FileOperation create = operation("open", "new", "", O_CREAT | O_WRONLY);
+    const FileOperation write = operation("write", "new", "", 0, "new");
+    const FileOperation rename = operation("rename", "new", "old");
+    const FileOperation syncFolder = {"fsync", "/r", "", 0, ""};
+    struct Case {
+        const char* name;
+        std::vector<FileOperation> operations;
+        Contents allKept;
+        Contents allLost;
+    };
+    const Case cases[] = {
+        {"a replacement never synced", {create, write, rename}, {{"old", ""}}, {{"old", "old"}}},
+        {"a replacement synced before its rename",
+         {create, write, operation("fsync", "new"), rename},
+         {{"old", "new"}},
+         {{"old", "old"}}},
+        {"a replacement whose folder is synced", {create, write, rename, syncFolder}, {{"old", ""}}, {{"old", ""}}},
+        {"a replacement synced throughout",
+         {create, write, operation("fdatasync", "new"), rename, syncFolder},
+         {{"old", "new"}},
+         {{"old", "new"}}},
+        {"a file written in place",
+         {operation("open", "old", "", O_TRUNC | O_WRONLY), operation("write", "old", "", 0, "x")},
+         {{"old", "old"}},
+         {{"old", "old"}}},
+        {"a file written in place and synced",
+         {operation("open", "old", "", O_TRUNC | O_WRONLY), operation("write", "old", "", 1, "x"),
+          operation("fsync", "old")},
+         {{"old", std::string("\0x", 2)}},
+         {{"old", std::string("\0x", 2)}}},
+        {"a file removed", {operation("unlink", "old")}, {}, {{"old", "old"}}},
+        {"a new folder whose own entries are synced",
+         {operation("mkdir", "a"), operation("open", "a/f", "", O_CREAT), operation("fsync", "a")},
+         {{"a", "/"}, {"a/f", ""}, {"old", "old"}},
+         {{"old", "old"}}},
+        {"everything, after a sync of the file system",
+         {create, write, rename, operation("mkdir", "a"), {"syncfs", "/r", "", 0, ""}},
+         {{"a", "/"}, {"old", "new"}},
+         {{"a", "/"}, {"old", "new"}}},
+    };
+    FolderImage before;
+    before.entries["old"] = {FolderImage::Kind::File, "old"};
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        DiskModel disk("/r", before);
+        for (const FileOperation& step : each.operations) ASSERT_TRUE(disk.apply(step)) << step.kind;
+        EXPECT_EQ(contentsOf(disk.afterCut([](std::size_t) { return true; })), each.allKept);
+        EXPECT_EQ(contentsOf(disk.afterCut([](std::size_t) { return false; })), each.allLost);
+    }
+}
+
 }  // namespace
 }  // namespace VandoralDataModel
