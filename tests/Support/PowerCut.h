@@ -373,6 +373,19 @@ inline std::filesystem::path scratchBase() {
     return access(memory, W_OK | X_OK) == 0 ? std::filesystem::path(memory) : std::filesystem::temp_directory_path();
 }
 
+/// "1 to 3, 7", for 1, 2, 3 and 7 in order; `last` is named "the end".
+inline std::string spansOf(const std::vector<std::size_t>& numbers, std::size_t last) {
+    const auto name = [&](std::size_t number) { return number == last ? "the end" : std::to_string(number); };
+    std::string text;
+    for (std::size_t i = 0; i < numbers.size();) {
+        std::size_t end = i;
+        while (end + 1 < numbers.size() && numbers[end + 1] == numbers[end] + 1) ++end;
+        text += (text.empty() ? "" : ", ") + name(numbers[i]) + (end > i ? " to " + name(numbers[end]) : std::string());
+        i = end + 1;
+    }
+    return text;
+}
+
 /// What a reader finds in a folder, as a text that tells one project from another.
 using Reader = std::function<std::string(const std::string& folder)>;
 
@@ -416,6 +429,7 @@ inline int expectEachPowerCutToLeaveTheOldOrTheNew(const std::vector<std::string
     std::mt19937 random(20240613);
     int states = 0;
     int wrong = 0;
+    std::vector<std::size_t> wrongPoints;
     std::ostringstream report;
     for (std::size_t point = 0; point <= operations.size(); ++point) {
         const bool isLast = point == operations.size();
@@ -435,6 +449,7 @@ inline int expectEachPowerCutToLeaveTheOldOrTheNew(const std::vector<std::string
             ++states;
             const std::string found = show(disk.afterCut([&](std::size_t change) { return kept.contains(change); }));
             if (found == saved || (found == old && !isLast)) continue;
+            if (wrongPoints.empty() || wrongPoints.back() != point) wrongPoints.push_back(point);
             if (++wrong > kReportedStates) continue;
             report << "\n* cut " << (isLast ? "after the last operation" : "before operation " + std::to_string(point));
             if (!isLast) {
@@ -457,7 +472,8 @@ inline int expectEachPowerCutToLeaveTheOldOrTheNew(const std::vector<std::string
     EXPECT_EQ(disk.seen(), after) << "the record does not account for the folder as it was left";
     EXPECT_EQ(wrong, 0) << wrong << " of " << states << " states after a cut in " << operations.size()
                         << " operations show neither the old project (" << old << ") nor the new one (" << saved
-                        << "), among them:" << report.str();
+                        << "). They are left by the cuts before these operations: "
+                        << spansOf(wrongPoints, operations.size()) << ". Among them:" << report.str();
     return states;
 }
 
