@@ -1,6 +1,6 @@
 #pragma once
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -128,6 +128,19 @@ struct FolderImage {
         return std::hash<std::string>()(all);
     }
 };
+
+/// The names under which `one` and `other` hold different things, or only one of them holds anything.
+inline std::vector<std::string> namesThatDiffer(const FolderImage& one, const FolderImage& other) {
+    std::vector<std::string> names;
+    for (const auto& [name, entry] : one.entries) {
+        const auto found = other.entries.find(name);
+        if (found == other.entries.end() || !(found->second == entry)) names.push_back(name);
+    }
+    for (const auto& [name, entry] : other.entries) {
+        if (!one.entries.contains(name)) names.push_back(name);
+    }
+    return names;
+}
 
 /// The folder under `root` as the program sees it while it runs, and as the disk holds it, operation after operation.
 class DiskModel {
@@ -405,10 +418,13 @@ inline int expectEachPowerCutToLeaveTheOldOrTheNew(const std::vector<std::string
     const std::string scratch = scratchBase() / ("vandoral-cut-" + std::to_string(getpid()));
     const std::string log = scratch + ".log";
     fs::remove(log);
-    EXPECT_TRUE(runProgram(command, root, log)) << command[0];
-    const std::vector<FileOperation> operations = readFileOperations(log);
+    const bool hasRun = runProgram(command, root, log);
+    const std::vector<FileOperation> operations = hasRun ? readFileOperations(log) : std::vector<FileOperation>();
     fs::remove(log);
-    EXPECT_FALSE(operations.empty());
+    if (!hasRun || operations.empty()) {
+        ADD_FAILURE() << command[0] << (hasRun ? " changed no file" : " failed");
+        return 0;
+    }
 
     // What the rebuilt folder shows, for each state that has been seen already.
     std::unordered_map<std::size_t, std::string> shown;
@@ -469,7 +485,8 @@ inline int expectEachPowerCutToLeaveTheOldOrTheNew(const std::vector<std::string
     fs::remove_all(scratch);
 
     // Otherwise something was done that the recorder did not see.
-    EXPECT_EQ(disk.seen(), after) << "the record does not account for the folder as it was left";
+    EXPECT_THAT(namesThatDiffer(disk.seen(), after), testing::IsEmpty())
+        << "the record does not account for these, as the folder was left";
     EXPECT_EQ(wrong, 0) << wrong << " of " << states << " states after a cut in " << operations.size()
                         << " operations show neither the old project (" << old << ") nor the new one (" << saved
                         << "). They are left by the cuts before these operations: "
