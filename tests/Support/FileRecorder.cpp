@@ -7,7 +7,8 @@
 // numbers are the flags, for a write its offset, for a truncation the new size, for a rename its flags.
 //
 // Nothing here allocates, and a call made while a record is written is passed on unnoted, so that the C library may
-// call itself.
+// call itself. What the C library's own streams write from inside the library is not seen; whoever reads the record
+// should compare it with the folder that the program left, which shows such a gap.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -208,8 +209,7 @@ void recordCopy(ssize_t written, int descriptor, off_t end) {
             const ssize_t step = realPread(descriptor, block, want, start + done);
             if (step <= 0) return;
             const struct iovec piece = {block, static_cast<std::size_t>(step)};
-            record("write", path, "", static_cast<long long>(start + done), 0, &piece, 1,
-                   static_cast<std::size_t>(step));
+            record("write", path, "", start + done, 0, &piece, 1, static_cast<std::size_t>(step));
             done += step;
         }
     });
@@ -378,6 +378,7 @@ ssize_t copy_file_range(int input, off64_t* inputOffset, int output, off64_t* ou
     return result;
 }
 
+// NOLINTBEGIN(bugprone-macro-parentheses): a type cannot be put in parentheses.
 #define SENDFILE(name, Offset)                                                          \
     ssize_t name(int output, int input, Offset* offset, std::size_t count) {            \
         static auto* const real = next<ssize_t(int, int, Offset*, std::size_t)>(#name); \
@@ -388,6 +389,7 @@ ssize_t copy_file_range(int input, off64_t* inputOffset, int output, off64_t* ou
     }
 SENDFILE(sendfile, off_t)
 SENDFILE(sendfile64, off64_t)
+// NOLINTEND(bugprone-macro-parentheses)
 
 int close(int descriptor) {
     REAL(close)

@@ -361,6 +361,7 @@ inline bool runProgram(const std::vector<std::string>& command, const std::strin
     }
     const auto pointers = [](const std::vector<std::string>& texts) {
         std::vector<char*> result;
+        result.reserve(texts.size() + 1);
         for (const std::string& text : texts) result.push_back(const_cast<char*>(text.c_str()));
         result.push_back(nullptr);
         return result;
