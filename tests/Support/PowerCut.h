@@ -268,8 +268,9 @@ private:
     }
 
     void change(Change::Kind kind, const std::string& path, const std::string& other, std::size_t node) {
-        Change made{kind, path, other, node, {parentOf(path)}};
-        if (!other.empty()) made.unsynced.insert(parentOf(other));
+        // A link changes only the folder of its new name; a rename changes both.
+        Change made{kind, path, other, node, {parentOf(kind == Change::Kind::Link ? other : path)}};
+        if (kind == Change::Kind::Rename) made.unsynced.insert(parentOf(other));
         carryOut(made, seen_);
         changes_.push_back(std::move(made));
     }
