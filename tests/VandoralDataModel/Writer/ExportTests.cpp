@@ -422,6 +422,14 @@ TEST_F(Reexport, AChangeThatLeavesEveryVertexInPlaceIsWrittenAsItIsNow) {
             EXPECT_THAT(log.warnings, ElementsAre(kChanged + file));
             EXPECT_THAT(log.errors, IsEmpty());
             log.warnings.clear();
+
+            // Unchanged since, it is kept with its tags, and its file stays as it is.
+            const auto stamp = VandoralDataModel::stampOf(kernelFileOf(plate));
+            exportPart(change.after, {}, change.onBoth);
+            expectFolderToDescribe("out", {plate}, change.onBoth);
+            EXPECT_EQ(VandoralDataModel::stampOf(kernelFileOf(plate)), stamp);
+            EXPECT_THAT(log.warnings, IsEmpty());
+            EXPECT_THAT(log.errors, IsEmpty());
         }
     }
 }
