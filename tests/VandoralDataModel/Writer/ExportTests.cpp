@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 
 namespace {
@@ -27,6 +29,14 @@ namespace fs = std::filesystem;
 
 constexpr const char* kChanged =
     "*SIM* Vandoral GKT reload: the body has changed and is written anew, without the tags of earlier exports: file=";
+
+/// Which file holds the bytes at `path`, and since when. A working copy made again as a second name of the project's
+/// copy changes the latter's status, and nothing else.
+std::optional<VandoralDataModel::FileStamp> writtenAs(const std::string& path) {
+    std::optional<VandoralDataModel::FileStamp> stamp = VandoralDataModel::stampOf(path);
+    if (stamp) stamp->changedNanoseconds = 0;
+    return stamp;
+}
 
 int pidOf(const ENTITY* entity) {
     int number = -1;
@@ -424,10 +434,10 @@ TEST_F(Reexport, AChangeThatLeavesEveryVertexInPlaceIsWrittenAsItIsNow) {
             log.warnings.clear();
 
             // Unchanged since, it is kept with its tags, and its file stays as it is.
-            const auto stamp = VandoralDataModel::stampOf(kernelFileOf(plate));
+            const auto stamp = writtenAs(kernelFileOf(plate));
             exportPart(change.after, {}, change.onBoth);
             expectFolderToDescribe("out", {plate}, change.onBoth);
-            EXPECT_EQ(VandoralDataModel::stampOf(kernelFileOf(plate)), stamp);
+            EXPECT_EQ(writtenAs(kernelFileOf(plate)), stamp);
             EXPECT_THAT(log.warnings, IsEmpty());
             EXPECT_THAT(log.errors, IsEmpty());
         }
@@ -467,6 +477,26 @@ TEST_F(Reexport, AKeptBodyIsWrittenAgainOnlyWhereItsFileWouldChange) {
         return [&, file] { ASSERT_TRUE(VandoralDataModel::replaceFile(file(), otherShape)); };
     };
 
+    // As copy and sync tools do: the same file, of the same length, with its time of modification set back. What
+    // follows the end of a kernel file is not read, so a smaller one fits.
+    ASSERT_TRUE(saveSatFile(Pl::ToIString(folder / "small.gkt"), Support::drilledPlate().makeBody().get(),
+                            Writer::gkmMajorVersion(Writer::EGkmVersion::Default)));
+    const std::string smallShape = folder.read("small.gkt");
+    const auto rewriteInPlace = [&](const std::function<std::string()>& file) {
+        return [&, file] {
+            const std::string path = file();
+            const auto modified = fs::last_write_time(path);
+            std::string text = smallShape;
+            ASSERT_LE(text.size(), fs::file_size(path));
+            text.resize(fs::file_size(path), '\n');
+            std::fstream rewritten(path, std::ios::in | std::ios::out | std::ios::binary);
+            ASSERT_TRUE(rewritten << text && rewritten.flush());
+            rewritten.close();
+            fs::last_write_time(path, modified);
+            EXPECT_EQ(*VandoralDataModel::readFile(path), text);
+        };
+    };
+
     const auto projectsCopy = [&] { return kernelFileOf(plate); };
     const auto removeWorkingCopy = [&] { fs::remove(workingCopy()); };
 
@@ -498,6 +528,14 @@ TEST_F(Reexport, AKeptBodyIsWrittenAgainOnlyWhereItsFileWouldChange) {
          false},
         {"the project's copy replaced after it was read", Writer::EGkmVersion::Default, inFirstHole, removeWorkingCopy,
          replace(projectsCopy), false},
+        {"the project's copy rewritten in place after it was read", Writer::EGkmVersion::Default, inFirstHole,
+         removeWorkingCopy, rewriteInPlace(projectsCopy), false},
+        {"the working copy rewritten in place",
+         Writer::EGkmVersion::Default,
+         inFirstHole,
+         {},
+         rewriteInPlace([&] { return workingCopy(); }),
+         false},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -505,7 +543,7 @@ TEST_F(Reexport, AKeptBodyIsWrittenAgainOnlyWhereItsFileWouldChange) {
         version = each.release == Writer::EGkmVersion::Oldest ? each.release : Writer::EGkmVersion::Default;
         exportPart(original, {}, inFirstHole);
         const std::string first = *VandoralDataModel::readFile(kernelFileOf(plate));
-        const auto firstStamp = VandoralDataModel::stampOf(kernelFileOf(plate));
+        const auto firstStamp = writtenAs(kernelFileOf(plate));
         version = each.release;
         if (each.beforeExport) each.beforeExport();
         beforeSave = each.beforeSave;
@@ -516,7 +554,7 @@ TEST_F(Reexport, AKeptBodyIsWrittenAgainOnlyWhereItsFileWouldChange) {
         EXPECT_THAT(tagsAt(inFirstHole), SizeIs(1));
         // A file that is written anew is another file, even where it has the same bytes.
         const std::string saved = *VandoralDataModel::readFile(kernelFileOf(plate));
-        EXPECT_EQ(VandoralDataModel::stampOf(kernelFileOf(plate)) == firstStamp, each.isAsBefore);
+        EXPECT_EQ(writtenAs(kernelFileOf(plate)) == firstStamp, each.isAsBefore);
         if (each.isAsBefore) {
             EXPECT_EQ(saved, first);
         }
