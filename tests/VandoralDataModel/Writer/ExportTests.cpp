@@ -647,6 +647,75 @@ TEST_F(Reexport, AKilledExportLeavesTheOldProjectOrTheNewOneWithItsOwnShape) {
     }
 }
 
+TEST_F(Reexport, AKilledExportLeavesMappingDataThatDescribesTheProjectBesideIt) {
+    using Support::Clock;
+    constexpr int kPlates = 40;
+    constexpr int kKills = 30;
+    // Every plate changes from one hole to two, and so does the number of each kind of its entities.
+    const auto exportPlates = [&](int holes) {
+        Pl::Design plates(L"Plates");
+        Shape shape = Shape::box({0, 0, 0}, {10, 6, 1});
+        for (int i = 0; i < holes; ++i) shape = shape.cut(Shape::cylinder({2.0 + 3 * i, 3, -1}, {0, 0, 3}, 0.5));
+        auto& plate = plates.addComponent(L"Plate");
+        plates.addBody(plate, L"Body", shape);
+        for (int i = 0; i < kPlates; ++i) {
+            plates.place(plate, *plates.root(), L"Plate " + std::to_wstring(i),
+                         VxGeMatrix3d::translation({0, 0, 2.0 * i}));
+        }
+        writer = makeWriter(folder / "out");
+        writeMappingFile();
+        EXPECT_TRUE(!folder.has("out/project.json") || writer->project().load(folder / "out"));
+        writer->addModel(plates.root(), false);
+        EXPECT_TRUE(writer->writeModel() && writer->save());
+        writer.reset();
+    };
+    const auto exportInChild = [&](Clock::duration delay) {
+        return Support::runInChild(
+            [&] {
+                exportPlates(2);
+                return !testing::Test::HasFailure();
+            },
+            delay);
+    };
+
+    std::minstd_rand random(static_cast<unsigned>(std::random_device()()));
+    for (const auto location : {Writer::EMappingDataLocation::File, Writer::EMappingDataLocation::Annotation}) {
+        mappingLocation = location;
+        fs::remove_all(folder / "out");
+        fs::remove_all(folder / "first");
+        exportPlates(1);
+        fs::copy(folder / "out", folder / "first");
+        const Clock::duration length = exportInChild(std::chrono::seconds(60));
+        for (int kill = 0; kill < kKills; ++kill) {
+            const double share = (kill + std::uniform_real_distribution<double>(0.0, 1.0)(random)) / kKills;
+            SCOPED_TRACE(testing::Message() << "mapping data in place " << static_cast<int>(location)
+                                            << ", killed after " << share << " of the export");
+            fs::remove_all(folder / "out");
+            fs::copy(folder / "first", folder / "out");
+            exportInChild(std::chrono::duration_cast<Clock::duration>(length * share));
+
+            // Each body's entries are those of the entities in its kernel file, whichever export that is from.
+            const VandoralDataModel::ProjectSimulation project = reopened("out");
+            const auto& geometries = project.getGeometry();
+            ASSERT_EQ(geometries.size(), kPlates);
+            Pl::JSONNode mapping = mappingIn("out");
+            ASSERT_EQ(mapping["bodies"].size(), kPlates);
+            for (Pl::JSONRef entry : mapping["bodies"]) {
+                const std::string id = entry["body"]["vandoralId"].asHString();
+                const auto geometry = std::find_if(geometries.begin(), geometries.end(),
+                                                   [&](const auto& each) { return each->id().text() == id; });
+                ASSERT_NE(geometry, geometries.end()) << id;
+                const OwnedBody inFile =
+                    readKernelFile(VandoralDataModel::nativePath((*geometry)->getExternalGeometry().sourcePath()));
+                ASSERT_TRUE(inFile) << id;
+                EXPECT_EQ(entry["body"]["faces"].size(), listed(getFacesFromBody, inFile.get()).size());
+                EXPECT_EQ(entry["body"]["edges"].size(), listed(getEdgesFromBody, inFile.get()).size());
+                EXPECT_EQ(entry["body"]["vertices"].size(), listed(getVerticesFromBody, inFile.get()).size());
+            }
+        }
+    }
+}
+
 TEST_F(Reexport, AChangedPartWhoseWorkingCopyCannotBeWrittenReplacesTheProjectsCopy) {
     exportPart(perforatedPlate(0), {}, {2.4, 2, 0.5});
     const std::string file = workingCopy();
