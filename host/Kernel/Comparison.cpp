@@ -265,7 +265,8 @@ bool isSameSurface(const opencascade::handle<Geom_Surface>& surface, const openc
 /// a kernel file keep too.
 std::vector<const BRep_GCurve*> curvesOnFacesOf(const TopoDS_Edge& edge) {
     std::vector<const BRep_GCurve*> curves;
-    for (const Handle(BRep_CurveRepresentation) & each : static_cast<const BRep_TEdge&>(*edge.TShape()).Curves()) {
+    for (const opencascade::handle<BRep_CurveRepresentation>& each :
+         static_cast<const BRep_TEdge&>(*edge.TShape()).Curves()) {
         if (each->IsCurveOnSurface()) curves.push_back(static_cast<const BRep_GCurve*>(each.get()));
     }
     return curves;
