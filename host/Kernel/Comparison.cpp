@@ -4,13 +4,21 @@
 // among those of its kind and taken on the same side. Curves and surfaces must have the same definition: the same kind
 // with the same numbers, as a kernel file writes them.
 //
-// The curves of edges in the parameters of their faces are left out: the kernel may work them out when they are
-// needed, and a copy stores what the body did not. So are the tolerances and the flags that the kernel keeps of what it
-// has checked, and the numbers and attributes.
+// The curves of an edge in the parameters of its faces are left out where it has a curve in space: the kernel may work
+// them out when they are needed, and a copy stores what the body did not. Where it has none, as edges of imported and
+// tolerant bodies may not, they are all that gives its shape, and are compared as the curve in space would be, each
+// with its surface. Left out are the tolerances and the flags that the kernel keeps of what it has checked, and the
+// numbers and attributes.
 
 #include <host/Kernel/Model.h>
 
+#include <BRep_GCurve.hxx>
+#include <BRep_TEdge.hxx>
 #include <BRep_Tool.hxx>
+#include <Geom2d_BSplineCurve.hxx>
+#include <Geom2d_Circle.hxx>
+#include <Geom2d_Ellipse.hxx>
+#include <Geom2d_Line.hxx>
 #include <GeomTools.hxx>
 #include <Geom_BSplineCurve.hxx>
 #include <Geom_BSplineSurface.hxx>
@@ -53,11 +61,32 @@ bool isSame(const gp_XYZ& point, const gp_XYZ& other) {
     return isSame(point.X(), other.X()) && isSame(point.Y(), other.Y()) && isSame(point.Z(), other.Z());
 }
 
+bool isSame(const gp_XY& point, const gp_XY& other) {
+    return isSame(point.X(), other.X()) && isSame(point.Y(), other.Y());
+}
+
 bool isSame(const gp_Ax3& position, const gp_Ax3& other) {
     return isSame(position.Location().XYZ(), other.Location().XYZ()) &&
            isSame(position.Direction().XYZ(), other.Direction().XYZ()) &&
            isSame(position.XDirection().XYZ(), other.XDirection().XYZ()) &&
            isSame(position.YDirection().XYZ(), other.YDirection().XYZ());
+}
+
+bool isSame(const gp_Ax2& position, const gp_Ax2& other) { return isSame(gp_Ax3(position), gp_Ax3(other)); }
+
+bool isSame(const gp_Ax22d& position, const gp_Ax22d& other) {
+    return isSame(position.Location().XY(), other.Location().XY()) &&
+           isSame(position.XDirection().XY(), other.XDirection().XY()) &&
+           isSame(position.YDirection().XY(), other.YDirection().XY());
+}
+
+bool isSame(const gp_Ax1& axis, const gp_Ax1& other) {
+    return isSame(axis.Location().XYZ(), other.Location().XYZ()) &&
+           isSame(axis.Direction().XYZ(), other.Direction().XYZ());
+}
+
+bool isSame(const gp_Ax2d& axis, const gp_Ax2d& other) {
+    return isSame(axis.Location().XY(), other.Location().XY()) && isSame(axis.Direction().XY(), other.Direction().XY());
 }
 
 template <class Array, class Compare>
@@ -125,10 +154,12 @@ bool isSameText(std::string_view text, std::string_view other) {
     return std::equal(tokens.begin(), tokens.end(), otherTokens.begin(), otherTokens.end(), isSameToken);
 }
 
-bool isSameSpline(const Geom_BSplineCurve& curve, const Geom_BSplineCurve& other) {
+/// A spline curve in space or in the parameters of a surface.
+template <class Spline>
+bool isSameSplineCurve(const Spline& curve, const Spline& other) {
     return curve.Degree() == other.Degree() && curve.IsPeriodic() == other.IsPeriodic() &&
            isSameArray(curve.Poles(), other.Poles(),
-                       [](const gp_Pnt& a, const gp_Pnt& b) { return isSame(a.XYZ(), b.XYZ()); }) &&
+                       [](const auto& a, const auto& b) { return isSame(a.Coord(), b.Coord()); }) &&
            isSameNumbers(curve.Weights(), other.Weights()) && isSameNumbers(&curve.Knots(), &other.Knots()) &&
            isSameNumbers(curve.Multiplicities(), other.Multiplicities());
 }
@@ -155,27 +186,46 @@ std::optional<std::pair<const Kind*, const Kind*>> bothAs(const Geometry& geomet
     return first != nullptr && second != nullptr ? std::optional(std::pair(first, second)) : std::nullopt;
 }
 
-bool isSameCurve(const opencascade::handle<Geom_Curve>& curve, const opencascade::handle<Geom_Curve>& other) {
+/// The kinds of curve that are compared number by number, in space and in the parameters of a surface.
+template <class Curve>
+struct CurveKinds;
+
+template <>
+struct CurveKinds<Geom_Curve> {
+    using Line = Geom_Line;
+    using Circle = Geom_Circle;
+    using Ellipse = Geom_Ellipse;
+    using Spline = Geom_BSplineCurve;
+};
+
+template <>
+struct CurveKinds<Geom2d_Curve> {
+    using Line = Geom2d_Line;
+    using Circle = Geom2d_Circle;
+    using Ellipse = Geom2d_Ellipse;
+    using Spline = Geom2d_BSplineCurve;
+};
+
+template <class Curve>
+bool isSameCurve(const opencascade::handle<Curve>& curve, const opencascade::handle<Curve>& other) {
+    using Kinds = CurveKinds<Curve>;
     if (curve.IsNull() || other.IsNull() || curve->DynamicType() != other->DynamicType()) {
         return curve.IsNull() && other.IsNull();
     }
-    if (const auto lines = bothAs<Geom_Line>(curve, other)) {
-        const gp_Ax1& position = lines->first->Position();
-        const gp_Ax1& otherPosition = lines->second->Position();
-        return isSame(position.Location().XYZ(), otherPosition.Location().XYZ()) &&
-               isSame(position.Direction().XYZ(), otherPosition.Direction().XYZ());
+    if (const auto lines = bothAs<typename Kinds::Line>(curve, other)) {
+        return isSame(lines->first->Position(), lines->second->Position());
     }
-    if (const auto circles = bothAs<Geom_Circle>(curve, other)) {
-        return isSame(gp_Ax3(circles->first->Position()), gp_Ax3(circles->second->Position())) &&
+    if (const auto circles = bothAs<typename Kinds::Circle>(curve, other)) {
+        return isSame(circles->first->Position(), circles->second->Position()) &&
                isSame(circles->first->Radius(), circles->second->Radius());
     }
-    if (const auto ellipses = bothAs<Geom_Ellipse>(curve, other)) {
-        return isSame(gp_Ax3(ellipses->first->Position()), gp_Ax3(ellipses->second->Position())) &&
+    if (const auto ellipses = bothAs<typename Kinds::Ellipse>(curve, other)) {
+        return isSame(ellipses->first->Position(), ellipses->second->Position()) &&
                isSame(ellipses->first->MajorRadius(), ellipses->second->MajorRadius()) &&
                isSame(ellipses->first->MinorRadius(), ellipses->second->MinorRadius());
     }
-    if (const auto splines = bothAs<Geom_BSplineCurve>(curve, other)) {
-        return isSameSpline(*splines->first, *splines->second);
+    if (const auto splines = bothAs<typename Kinds::Spline>(curve, other)) {
+        return isSameSplineCurve(*splines->first, *splines->second);
     }
     return isSameText(textOf(curve), textOf(other));
 }
@@ -209,6 +259,40 @@ bool isSameSurface(const opencascade::handle<Geom_Surface>& surface, const openc
         return isSameSpline(*splines->first, *splines->second);
     }
     return isSameText(textOf(surface), textOf(other));
+}
+
+/// The curves of an edge in the parameters of its faces, in the order in which the edge keeps them, which a copy and
+/// a kernel file keep too.
+std::vector<const BRep_GCurve*> curvesOnFacesOf(const TopoDS_Edge& edge) {
+    std::vector<const BRep_GCurve*> curves;
+    for (const opencascade::handle<BRep_CurveRepresentation>& each :
+         static_cast<const BRep_TEdge&>(*edge.TShape()).Curves()) {
+        if (each->IsCurveOnSurface()) curves.push_back(static_cast<const BRep_GCurve*>(each.get()));
+    }
+    return curves;
+}
+
+/// The surface of a curve on a face, where the edge places it.
+opencascade::handle<Geom_Surface> surfaceOf(const BRep_GCurve& curve, const TopoDS_Edge& edge) {
+    const TopLoc_Location location = edge.Location() * curve.Location();
+    if (location.IsIdentity()) return curve.Surface();
+    return opencascade::handle<Geom_Surface>::DownCast(curve.Surface()->Transformed(location.Transformation()));
+}
+
+/// The curves on faces of two edges, with the surfaces that they lie on and the parameters at their ends. An edge on
+/// a closed surface, such as a seam, has two curves there.
+bool isSameCurvesOnFaces(const TopoDS_Edge& edge, const TopoDS_Edge& other) {
+    const std::vector<const BRep_GCurve*> curves = curvesOnFacesOf(edge);
+    const std::vector<const BRep_GCurve*> otherCurves = curvesOnFacesOf(other);
+    return std::equal(
+        curves.begin(), curves.end(), otherCurves.begin(), otherCurves.end(),
+        [&](const BRep_GCurve* curve, const BRep_GCurve* otherCurve) {
+            return curve->IsCurveOnClosedSurface() == otherCurve->IsCurveOnClosedSurface() &&
+                   isSame(curve->First(), otherCurve->First()) && isSame(curve->Last(), otherCurve->Last()) &&
+                   isSameCurve(curve->PCurve(), otherCurve->PCurve()) &&
+                   (!curve->IsCurveOnClosedSurface() || isSameCurve(curve->PCurve2(), otherCurve->PCurve2())) &&
+                   isSameSurface(surfaceOf(*curve, edge), surfaceOf(*otherCurve, other));
+        });
 }
 
 /// Walks the two bodies side by side.
@@ -287,7 +371,8 @@ private:
                isSameParts(model_.vertices, TopExp_Explorer(edge, TopAbs_VERTEX), other_.vertices,
                            TopExp_Explorer(other, TopAbs_VERTEX)) &&
                isSameCurve(curve, otherCurve) &&
-               (curve.IsNull() || (isSame(first, otherFirst) && isSame(last, otherLast)));
+               (curve.IsNull() ? isSameCurvesOnFaces(edge, other)
+                               : isSame(first, otherFirst) && isSame(last, otherLast));
     }
 
     bool isSameVertex(const TopoDS_Shape& vertex, const TopoDS_Shape& other) const {

@@ -3,8 +3,12 @@
 #include <BRepBuilderAPI_Copy.hxx>
 #include <BRepBuilderAPI_NurbsConvert.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
+#include <BRepLib.hxx>
+#include <BRep_Tool.hxx>
 #include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Edge.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <gp_Trsf.hxx>
 
@@ -17,6 +21,28 @@ constexpr int kMinorVersion = 0;
 template <class Kind>
 void copyMarks(const EntityList<Kind>& from, EntityList<Kind>& to) {
     for (std::size_t i = 0; i < from.size(); ++i) to[i].record().marks = from[i].record().marks;
+}
+
+/// With a curve in space for each edge that is given only by its curves on faces. The kernel's move and approximation
+/// both need one: a move drops the curves on planes, and an approximation fails without it. Any other shape is left
+/// as it is.
+TopoDS_Shape withCurvesInSpace(const TopoDS_Shape& shape) {
+    const auto lacksCurve = [](const TopoDS_Shape& shape) {
+        const TopoDS_Edge& edge = TopoDS::Edge(shape);
+        TopLoc_Location location;
+        double first = 0.0;
+        double last = 0.0;
+        return !BRep_Tool::Degenerated(edge) && BRep_Tool::Curve(edge, location, first, last).IsNull();
+    };
+    bool isComplete = true;
+    for (TopExp_Explorer edge(shape, TopAbs_EDGE); edge.More() && isComplete; edge.Next()) {
+        isComplete = !lacksCurve(edge.Current());
+    }
+    if (isComplete) return shape;
+    // The shape may share its entities with others, which must not change.
+    TopoDS_Shape copy = BRepBuilderAPI_Copy(shape).Shape();
+    BRepLib::BuildCurves3d(copy);
+    return copy;
 }
 
 gp_Trsf toKernel(const VxGeMatrix3d& m) {
@@ -107,7 +133,8 @@ bool transformBody(BODY* body, const VxGeMatrix3d& placement, Status& status) {
         // The geometry itself is moved, so that a reader of the kernel file has no placement to apply.
         constexpr bool kMoveGeometry = true;
         Model& model = modelOf(*body);
-        return model.reshape(BRepBuilderAPI_Transform(model.shape(), toKernel(placement), kMoveGeometry).Shape());
+        return model.reshape(
+            BRepBuilderAPI_Transform(withCurvesInSpace(model.shape()), toKernel(placement), kMoveGeometry).Shape());
     };
     if (body != nullptr && attempt(move)) return true;
     status.addError(L"The body cannot be moved.");
@@ -118,7 +145,8 @@ bool approxBody(BODY* body) {
     const auto convert = [&] {
         Model& model = modelOf(*body);
         // The conversion may widen tolerances in the shape that it is given.
-        return model.reshape(BRepBuilderAPI_NurbsConvert(BRepBuilderAPI_Copy(model.shape()).Shape()).Shape());
+        return model.reshape(
+            BRepBuilderAPI_NurbsConvert(BRepBuilderAPI_Copy(withCurvesInSpace(model.shape())).Shape()).Shape());
     };
     return body != nullptr && attempt(convert);
 }

@@ -18,8 +18,12 @@
 #include <BRepPrimAPI_MakeTorus.hxx>
 #include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
+#include <BRep_Tool.hxx>
 #include <Bnd_Box.hxx>
+#include <ElSLib.hxx>
+#include <Geom2d_Circle.hxx>
 #include <Geom_BSplineSurface.hxx>
+#include <Geom_Plane.hxx>
 #include <Precision.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
@@ -30,8 +34,11 @@
 #include <TopoDS_Face.hxx>
 #include <TopoDS_Iterator.hxx>
 #include <TopoDS_Vertex.hxx>
+#include <TopoDS_Wire.hxx>
 #include <gp_Ax2.hxx>
 #include <gp_Circ.hxx>
+#include <gp_Pln.hxx>
+#include <gp_Vec2d.hxx>
 
 #include <algorithm>
 #include <array>
@@ -206,6 +213,31 @@ Shape Shape::sheet(const VxGePoint3d& corner, const VxGeVector3d& side, const Vx
         BRepBuilderAPI_MakePolygon outline(toKernel(corner), toKernel(corner + side),
                                            toKernel(corner + side + otherSide), toKernel(corner + otherSide), kClosed);
         return BRepBuilderAPI_MakeFace(outline.Wire(), kPlanar).Shape();
+    });
+}
+
+Shape Shape::sheetWithHole(const VxGePoint3d& corner, const VxGeVector3d& side, const VxGeVector3d& otherSide,
+                           const VxGePoint3d& centre, const VxGePoint3d& rimStart) {
+    const TopoDS_Face plain = TopoDS::Face(sheet(corner, side, otherSide).body_->record().shape);
+    return make("make this sheet with a hole", [&]() -> TopoDS_Shape {
+        const Handle(Geom_Surface) surface = BRep_Tool::Surface(plain);
+        const gp_Pln plane = Handle(Geom_Plane)::DownCast(surface)->Pln();
+        const auto onPlane = [&](const VxGePoint3d& point) {
+            double u = 0.0;
+            double v = 0.0;
+            ElSLib::Parameters(plane, toKernel(point), u, v);
+            return gp_Pnt2d(u, v);
+        };
+        const gp_Pnt2d middle = onPlane(centre);
+        const gp_Pnt2d start = onPlane(rimStart);
+        const double radius = middle.Distance(start);
+        if (!(radius > Precision::Confusion())) return {};
+        const Handle(Geom2d_Circle) rim = new Geom2d_Circle(gp_Ax2d(middle, gp_Vec2d(middle, start)), radius);
+        const TopoDS_Wire hole = BRepBuilderAPI_MakeWire(BRepBuilderAPI_MakeEdge(rim, surface).Edge()).Wire();
+        // An inner wire runs the other way round.
+        BRepBuilderAPI_MakeFace face(plain);
+        face.Add(TopoDS::Wire(hole.Reversed()));
+        return face.Shape();
     });
 }
 

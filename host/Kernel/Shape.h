@@ -28,6 +28,12 @@ public:
     /// A parallelogram without thickness, facing along `side` x `otherSide`.
     static Shape sheet(const VxGePoint3d& corner, const VxGeVector3d& side, const VxGeVector3d& otherSide);
 
+    /// A parallelogram as `sheet` makes it, with a round hole about `centre` whose rim starts and ends at its one
+    /// vertex, `rimStart`; both points lie on the sheet. The rim has a curve on the sheet's plane and none in space, as
+    /// the edges of imported and tolerant bodies may have.
+    static Shape sheetWithHole(const VxGePoint3d& corner, const VxGeVector3d& side, const VxGeVector3d& otherSide,
+                               const VxGePoint3d& centre, const VxGePoint3d& rimStart);
+
     /// A round sheet, facing along `normal`. Its rim starts and ends at its one vertex.
     static Shape disc(const VxGePoint3d& centre, const VxGeVector3d& normal, double radius);
 

@@ -40,8 +40,8 @@ inline Pl::GKMInterface::OwnedBody readKernelFile(const std::string& path) {
 /// Closer than this, in centimetres, a solver cannot tell two shapes apart: ten times the kernel's tolerance.
 inline constexpr double kTolerance = 1e-6;
 
-/// A part before and after a change that leaves its vertices, the middle of each edge and the middle of each face's
-/// parameters where they were, with a point that lies on a face of both.
+/// A part before and after a change that leaves its vertices where they were, and most also the middle of each edge and
+/// of each face's parameters, with a point that lies on a face of both.
 struct QuietChange {
     const char* name;
     Pl::Shape before;
@@ -63,6 +63,10 @@ inline std::vector<QuietChange> quietChanges() {
     std::vector<std::vector<VxGePoint3d>> bumped = flat;
     bumped[1][1].z = 1;
     const Pl::Shape sheet = Pl::Shape::sheet({0, 0, 0}, {4, 0, 0}, {0, 4, 0});
+    // Both rims start at the same vertex, and have no curve in space.
+    const auto drilledSheet = [](const VxGePoint3d& centre) {
+        return Pl::Shape::sheetWithHole({0, 0, 0}, {10, 0, 0}, {0, 10, 0}, centre, {7.5, 6.25, 0});
+    };
     return {{"a disc tilted about a diameter", disc, disc.moved(VxGeMatrix3d::rotation(0.5, {1, 0, 0})), {0, 0, 0}},
             {"an O-ring turned about an axis through its centre",
              ring,
@@ -70,7 +74,11 @@ inline std::vector<QuietChange> quietChanges() {
              {3.5, 0, 0}},
             {"a sheet turned over", sheet, sheet.reversed(), {1, 1, 0}},
             {"a bump inside a spline's boundary", Pl::Shape::spline(flat), Pl::Shape::spline(bumped), {3, 3, 0}},
-            {"a solid that became a closed shell", box, box.shells(), {2, 2, 4}}};
+            {"a solid that became a closed shell", box, box.shells(), {2, 2, 4}},
+            {"a hole whose rim lies only on its sheet, halved",
+             drilledSheet({6.5, 6.25, 0}),
+             drilledSheet({7, 6.25, 0}),
+             {2, 2, 0}}};
 }
 
 MATCHER_P3(IsAt, x, y, z, "") { return VxGeVector3d(arg.x - x, arg.y - y, arg.z - z).length() < 1e-9; }

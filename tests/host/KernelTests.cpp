@@ -184,6 +184,13 @@ TEST(Kernel, TellsAChangeThatLeavesEveryVertexInPlace) {
         EXPECT_FALSE(isSameGeometry(before.get(), after.get()) || isSameGeometry(after.get(), before.get()));
         EXPECT_TRUE(isSameGeometry(after.get(), copyOf(after.get()).get()));
 
+        // Moved, as an export moves a part into its assembly, each keeps its shape.
+        const VxGeMatrix3d placement = VxGeMatrix3d::translation({1, 2, 3}) * VxGeMatrix3d::rotation(0.3, {1, 2, 3});
+        const Shape movedAfter = change.after.moved(placement);
+        const Shape movedBefore = change.before.moved(placement);
+        EXPECT_FALSE(isSameGeometry(movedBefore.makeBody().get(), movedAfter.makeBody().get()));
+        EXPECT_GT(movedAfter.deviationFrom(movedBefore), Support::kTolerance);
+
         // What the tests of an export measure with sees the change, but not an approximation.
         EXPECT_GT(change.after.deviationFrom(change.before), Support::kTolerance);
         const OwnedBody approximated = copyOf(after.get());

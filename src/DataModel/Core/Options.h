@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
@@ -46,6 +48,11 @@ struct SaveOptions {
     /// When an object other than a project is saved in place as separate documents: leave the relationships of
     /// unchanged containers alone, and put each new link into a file of its own.
     bool onlyChanged = false;
+
+    /// The caller's own files, by plain name, with their new contents; none if null. They go into the folder in the
+    /// same commit as the documents, so that a save cut short leaves the old ones beside the old project or the new
+    /// ones beside the new. The save fails on a name that the project's own files have, or may have.
+    const std::map<std::string, std::string>* companionFiles = nullptr;
 };
 
 /// The bits of `SaveRequest::flags`.

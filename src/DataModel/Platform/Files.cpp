@@ -180,10 +180,13 @@ bool haveSameBytes(std::string_view a, std::string_view b) {
 std::optional<FileStamp> stampOf(std::string_view path) {
     struct stat status {};
     if (::stat(nativePath(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+    const auto nanosecondsOf = [](const timespec& time) {
+        constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+        return std::int64_t{time.tv_sec} * kNanosecondsPerSecond + time.tv_nsec;
+    };
     return FileStamp{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-                     static_cast<std::uint64_t>(status.st_size),
-                     std::int64_t{status.st_mtim.tv_sec} * kNanosecondsPerSecond + status.st_mtim.tv_nsec};
+                     static_cast<std::uint64_t>(status.st_size), nanosecondsOf(status.st_mtim),
+                     nanosecondsOf(status.st_ctim)};
 }
 
 std::optional<std::uint64_t> entriesStampOf(std::string_view folder) {

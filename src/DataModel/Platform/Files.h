@@ -65,12 +65,15 @@ std::optional<std::string> readFile(std::string_view path);
 /// Compares in constant memory. False if either file cannot be read.
 bool haveSameBytes(std::string_view a, std::string_view b);
 
-/// Which file a name stands for, and what a write to it changes.
+/// Which file a name stands for, and what a write to it changes. A process may set the time of modification back, as
+/// copy and sync tools do; the time of the last change of status, which any write, new name or change of rights sets,
+/// no process can.
 struct FileStamp {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uint64_t size = 0;
     std::int64_t modifiedNanoseconds = 0;
+    std::int64_t changedNanoseconds = 0;
 
     bool operator==(const FileStamp&) const = default;
 };

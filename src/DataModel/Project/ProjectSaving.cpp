@@ -49,6 +49,25 @@ int reportSaveFailure(const VandoralObject& root, VandoralMessages& messages, co
     return reportRefusal(root, messages, MessageCode::WritingFile, refusal);
 }
 
+/// Stages the caller's files beside the project's, to go into place with them.
+int stageCompanionFiles(const VandoralObject& root, FolderUpdate& files, VandoralMessages& messages,
+                        const SaveOptions& options) {
+    if (options.companionFiles == nullptr) return MessageCode::Ok;
+    for (const auto& [name, content] : *options.companionFiles) {
+        if (!isPlainFileName(name) || files.isReferenced(name) || name == SaveJournal::kFileName ||
+            StagedFile::isTemporaryName(name)) {
+            return root.reportMessage(
+                messages, MessageCode::NameNotUnique,
+                "Cannot save a file of the caller's as " + name + ": the project's files use it.");
+        }
+        if (!files.write(name, content)) {
+            root.reportMessage(messages, MessageCode::WritingFile, "Cannot save " + files.pathOf(name));
+            return reportRefusal(root, messages, MessageCode::WritingFile, files.failure());
+        }
+    }
+    return MessageCode::Ok;
+}
+
 /// Leaves in `serializer` what holds the folder against other processes until the caller is done with it.
 int saveTree(VandoralObject& root, const std::string& folder, VandoralMessages& messages, StorageMode mode,
              const SaveOptions& options, std::unique_ptr<IVandoralSerializer>& serializer) {
@@ -70,6 +89,10 @@ int saveTree(VandoralObject& root, const std::string& folder, VandoralMessages& 
                                 .options = options});
     // Whatever code stopped the walk, the tree was not gathered whole.
     if (code != MessageCode::Ok) return reportRefusal(root, messages, code, serializer->files().failure());
+    if (const int staged = stageCompanionFiles(root, serializer->files(), messages, options);
+        staged != MessageCode::Ok) {
+        return staged;
+    }
     if (isProject(root)) serializer->replaceOtherForm();
     const int flushed = serializer->flush(root, messages);
     return reportRefusal(root, messages, flushed, serializer->files().failure());

@@ -75,7 +75,8 @@ public:
     enum class EMappingDataLocation : std::int32_t {
         /// The project's annotation "MappingData".
         Annotation = 0,
-        /// "modelMapping.json" in the output folder.
+        /// "modelMapping.json" in the output folder. Where the folder holds a project, `save` puts it in place in the
+        /// same commit as the project; otherwise `writeModel` writes it.
         File = 1,
     };
 
@@ -232,7 +233,10 @@ private:
     std::map<const Body*, std::string> geometryIds_;
     std::map<std::string, BODY*> bodiesToWrite_;
     std::map<std::string, std::string> kernelFiles_;  // By geometry id: its file in the output folder.
-    std::set<std::string> unmadeKernelFiles_;         // By geometry id: those that `writeModel` could not create.
+    /// By name: files that `save` puts into the output folder together with the project, whose earlier one they
+    /// describe no more.
+    std::map<std::string, std::string> filesWithProject_;
+    std::set<std::string> unmadeKernelFiles_;  // By geometry id: those that `writeModel` could not create.
     mutable SequenceIndex geometryIndex_;
     mutable std::map<std::string, bool> isOutputFolder_;  // By folder text.
 

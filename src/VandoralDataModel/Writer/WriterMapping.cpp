@@ -6,6 +6,8 @@
 #include <VandoralDataModel/Writer/Writer.h>
 #include <host/Base/Text.h>
 
+#include <algorithm>
+
 namespace Ap::Vdm {
 
 using namespace VandoralDataModel;
@@ -90,6 +92,13 @@ bool storeAsAnnotation(ProjectBase& project, VandoralJson mapping) {
     return true;
 }
 
+// Where a load would find a project, or some of it.
+bool holdsProject(const std::string& folder) {
+    const std::vector<std::string> names = listFolderNames(folder);
+    return std::any_of(names.begin(), names.end(),
+                       [](const std::string& name) { return name == "project.json" || isScannedForDocuments(name); });
+}
+
 }  // namespace
 
 bool Writer::storeMappingData() {
@@ -107,6 +116,11 @@ bool Writer::storeMappingData() {
 
     // Built before it is wrapped, so that the annotations can share it.
     VandoralJson mapping(std::move(entries));
+    if (toFile && holdsProject(outputPath())) {
+        // Put in place at once, it would describe bodies that the project's kernel files do not hold until the save.
+        filesWithProject_[kFileName] = mapping.toText(0);
+        return true;
+    }
     const bool stored = toFile ? replaceFile(outputPath(kFileName), mapping.toText(0))
                                : storeAsAnnotation(project_.projectBase(), std::move(mapping));
     if (!stored) {

@@ -154,6 +154,8 @@ bool Writer::hasEarlierExport(const std::string& id, const std::string& source, 
 }
 
 BODY* Writer::reloadKernelFile(const std::string& path, BODY& copy) {
+    // Taken first: a change while the file is read then shows in the stamp.
+    const std::optional<FileStamp> stamp = stampOf(path);
     std::vector<BODY*> read;
     const bool isWhole = Pl::GKMInterface::loadSatFile(Pl::ToIString(path), read);
     std::vector<OwnedBody> bodies(read.begin(), read.end());
@@ -172,7 +174,7 @@ BODY* Writer::reloadKernelFile(const std::string& path, BODY& copy) {
         return nullptr;
     }
     BODY* kept = reloadedBodies_.emplace_back(std::move(bodies.front())).get();
-    reloadsAsRead_.try_emplace(kept, ReadFile{path, stampOf(path), KernelMarks::of(kept)});
+    reloadsAsRead_.try_emplace(kept, ReadFile{path, stamp, KernelMarks::of(kept)});
     takeNumbersOf(&copy, kept);
     return kept;
 }

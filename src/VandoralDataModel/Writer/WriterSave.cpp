@@ -78,7 +78,9 @@ bool Writer::save() {
     }
 
     VandoralMessages messages;
-    const bool saved = saveProject(project_.projectBase(), outputPath(), messages, StorageMode::OneFile);
+    const bool saved = saveProject(project_.projectBase(), outputPath(), messages, StorageMode::OneFile,
+                                   {.companionFiles = &filesWithProject_});
+    if (saved) filesWithProject_.clear();
     const std::string report = "Messages: " + messages.toText(true, true, true, false);
     if (saved) {
         logInformation("Vandoral Data Model saved successfully. " + report);

@@ -2,6 +2,7 @@
 #include <Support/Projects.h>
 
 #include <limits>
+#include <map>
 
 namespace VandoralDataModel {
 namespace {
@@ -493,6 +494,34 @@ TEST(Saving, RefusesAnObjectWhoseDocumentWouldBeTheProjectFile) {
     auto root = withId<Project>("project");
     EXPECT_FALSE(saves(root, folder, StorageMode::SeparatedFiles));
     EXPECT_EQ(folder.read("project.json"), "precious");
+}
+
+TEST(Saving, PutsTheCallersFilesInPlaceWithTheProjectOrNotAtAll) {
+    const ScratchFolder folder;
+    Project project;
+    project.setName("first");
+    std::map<std::string, std::string> files = {{"notes.txt", "first notes"}};
+    ASSERT_TRUE(saves(project, folder, StorageMode::OneFile, {.companionFiles = &files}));
+    EXPECT_THAT(folder.names(), ElementsAre("notes.txt", "project.json"));
+    EXPECT_EQ(folder.read("notes.txt"), "first notes");
+    const std::string saved = folder.read("project.json");
+
+    // Neither the project's own names nor a file that cannot be replaced: then nothing changes.
+    project.setName("second");
+    folder.write("blocked/inside", "");
+    for (const char* name : {"project.json", "PROJECT.JSON", "save.vandoral-journal", "sub/notes.txt", "blocked"}) {
+        SCOPED_TRACE(name);
+        files = {{"notes.txt", "second notes"}, {name, "in the way"}};
+        EXPECT_FALSE(saves(project, folder, StorageMode::OneFile, {.companionFiles = &files}));
+        EXPECT_THAT(folder.names(), ElementsAre("blocked", "notes.txt", "project.json"));
+        EXPECT_EQ(folder.read("notes.txt"), "first notes");
+        EXPECT_EQ(folder.read("project.json"), saved);
+    }
+
+    // A save without them leaves them as they are.
+    ASSERT_TRUE(saves(project, folder, StorageMode::OneFile));
+    EXPECT_EQ(folder.read("notes.txt"), "first notes");
+    EXPECT_NE(folder.read("project.json"), saved);
 }
 
 class SeparateDocuments : public testing::Test {

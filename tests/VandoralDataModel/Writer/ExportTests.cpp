@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
 
 namespace {
@@ -27,6 +29,14 @@ namespace fs = std::filesystem;
 
 constexpr const char* kChanged =
     "*SIM* Vandoral GKT reload: the body has changed and is written anew, without the tags of earlier exports: file=";
+
+/// Which file holds the bytes at `path`, and since when. A working copy made again as a second name of the project's
+/// copy changes the latter's status, and nothing else.
+std::optional<VandoralDataModel::FileStamp> writtenAs(const std::string& path) {
+    std::optional<VandoralDataModel::FileStamp> stamp = VandoralDataModel::stampOf(path);
+    if (stamp) stamp->changedNanoseconds = 0;
+    return stamp;
+}
 
 int pidOf(const ENTITY* entity) {
     int number = -1;
@@ -422,6 +432,14 @@ TEST_F(Reexport, AChangeThatLeavesEveryVertexInPlaceIsWrittenAsItIsNow) {
             EXPECT_THAT(log.warnings, ElementsAre(kChanged + file));
             EXPECT_THAT(log.errors, IsEmpty());
             log.warnings.clear();
+
+            // Unchanged since, it is kept with its tags, and its file stays as it is.
+            const auto stamp = writtenAs(kernelFileOf(plate));
+            exportPart(change.after, {}, change.onBoth);
+            expectFolderToDescribe("out", {plate}, change.onBoth);
+            EXPECT_EQ(writtenAs(kernelFileOf(plate)), stamp);
+            EXPECT_THAT(log.warnings, IsEmpty());
+            EXPECT_THAT(log.errors, IsEmpty());
         }
     }
 }
@@ -459,6 +477,26 @@ TEST_F(Reexport, AKeptBodyIsWrittenAgainOnlyWhereItsFileWouldChange) {
         return [&, file] { ASSERT_TRUE(VandoralDataModel::replaceFile(file(), otherShape)); };
     };
 
+    // As copy and sync tools do: the same file, of the same length, with its time of modification set back. What
+    // follows the end of a kernel file is not read, so a smaller one fits.
+    ASSERT_TRUE(saveSatFile(Pl::ToIString(folder / "small.gkt"), Support::drilledPlate().makeBody().get(),
+                            Writer::gkmMajorVersion(Writer::EGkmVersion::Default)));
+    const std::string smallShape = folder.read("small.gkt");
+    const auto rewriteInPlace = [&](const std::function<std::string()>& file) {
+        return [&, file] {
+            const std::string path = file();
+            const auto modified = fs::last_write_time(path);
+            std::string text = smallShape;
+            ASSERT_LE(text.size(), fs::file_size(path));
+            text.resize(fs::file_size(path), '\n');
+            std::fstream rewritten(path, std::ios::in | std::ios::out | std::ios::binary);
+            ASSERT_TRUE(rewritten << text && rewritten.flush());
+            rewritten.close();
+            fs::last_write_time(path, modified);
+            EXPECT_EQ(*VandoralDataModel::readFile(path), text);
+        };
+    };
+
     const auto projectsCopy = [&] { return kernelFileOf(plate); };
     const auto removeWorkingCopy = [&] { fs::remove(workingCopy()); };
 
@@ -490,6 +528,14 @@ TEST_F(Reexport, AKeptBodyIsWrittenAgainOnlyWhereItsFileWouldChange) {
          false},
         {"the project's copy replaced after it was read", Writer::EGkmVersion::Default, inFirstHole, removeWorkingCopy,
          replace(projectsCopy), false},
+        {"the project's copy rewritten in place after it was read", Writer::EGkmVersion::Default, inFirstHole,
+         removeWorkingCopy, rewriteInPlace(projectsCopy), false},
+        {"the working copy rewritten in place",
+         Writer::EGkmVersion::Default,
+         inFirstHole,
+         {},
+         rewriteInPlace([&] { return workingCopy(); }),
+         false},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -497,7 +543,7 @@ TEST_F(Reexport, AKeptBodyIsWrittenAgainOnlyWhereItsFileWouldChange) {
         version = each.release == Writer::EGkmVersion::Oldest ? each.release : Writer::EGkmVersion::Default;
         exportPart(original, {}, inFirstHole);
         const std::string first = *VandoralDataModel::readFile(kernelFileOf(plate));
-        const auto firstStamp = VandoralDataModel::stampOf(kernelFileOf(plate));
+        const auto firstStamp = writtenAs(kernelFileOf(plate));
         version = each.release;
         if (each.beforeExport) each.beforeExport();
         beforeSave = each.beforeSave;
@@ -508,7 +554,7 @@ TEST_F(Reexport, AKeptBodyIsWrittenAgainOnlyWhereItsFileWouldChange) {
         EXPECT_THAT(tagsAt(inFirstHole), SizeIs(1));
         // A file that is written anew is another file, even where it has the same bytes.
         const std::string saved = *VandoralDataModel::readFile(kernelFileOf(plate));
-        EXPECT_EQ(VandoralDataModel::stampOf(kernelFileOf(plate)) == firstStamp, each.isAsBefore);
+        EXPECT_EQ(writtenAs(kernelFileOf(plate)) == firstStamp, each.isAsBefore);
         if (each.isAsBefore) {
             EXPECT_EQ(saved, first);
         }
@@ -598,6 +644,75 @@ TEST_F(Reexport, AKilledExportLeavesTheOldProjectOrTheNewOneWithItsOwnShape) {
         const bool isNew = project.getProblemDefinitionStudies().size() == 2;
         EXPECT_TRUE(isNew || project.getProblemDefinitionStudies().size() == 1);
         EXPECT_TRUE(isSameGeometry(inFile.get(), isNew ? after.get() : before.get()));
+    }
+}
+
+TEST_F(Reexport, AKilledExportLeavesMappingDataThatDescribesTheProjectBesideIt) {
+    using Support::Clock;
+    constexpr int kPlates = 40;
+    constexpr int kKills = 30;
+    // Every plate changes from one hole to two, and so does the number of each kind of its entities.
+    const auto exportPlates = [&](int holes) {
+        Pl::Design plates(L"Plates");
+        Shape shape = Shape::box({0, 0, 0}, {10, 6, 1});
+        for (int i = 0; i < holes; ++i) shape = shape.cut(Shape::cylinder({2.0 + 3 * i, 3, -1}, {0, 0, 3}, 0.5));
+        auto& plate = plates.addComponent(L"Plate");
+        plates.addBody(plate, L"Body", shape);
+        for (int i = 0; i < kPlates; ++i) {
+            plates.place(plate, *plates.root(), L"Plate " + std::to_wstring(i),
+                         VxGeMatrix3d::translation({0, 0, 2.0 * i}));
+        }
+        writer = makeWriter(folder / "out");
+        writeMappingFile();
+        EXPECT_TRUE(!folder.has("out/project.json") || writer->project().load(folder / "out"));
+        writer->addModel(plates.root(), false);
+        EXPECT_TRUE(writer->writeModel() && writer->save());
+        writer.reset();
+    };
+    const auto exportInChild = [&](Clock::duration delay) {
+        return Support::runInChild(
+            [&] {
+                exportPlates(2);
+                return !testing::Test::HasFailure();
+            },
+            delay);
+    };
+
+    std::minstd_rand random(static_cast<unsigned>(std::random_device()()));
+    for (const auto location : {Writer::EMappingDataLocation::File, Writer::EMappingDataLocation::Annotation}) {
+        mappingLocation = location;
+        fs::remove_all(folder / "out");
+        fs::remove_all(folder / "first");
+        exportPlates(1);
+        fs::copy(folder / "out", folder / "first");
+        const Clock::duration length = exportInChild(std::chrono::seconds(60));
+        for (int kill = 0; kill < kKills; ++kill) {
+            const double share = (kill + std::uniform_real_distribution<double>(0.0, 1.0)(random)) / kKills;
+            SCOPED_TRACE(testing::Message() << "mapping data in place " << static_cast<int>(location)
+                                            << ", killed after " << share << " of the export");
+            fs::remove_all(folder / "out");
+            fs::copy(folder / "first", folder / "out");
+            exportInChild(std::chrono::duration_cast<Clock::duration>(length * share));
+
+            // Each body's entries are those of the entities in its kernel file, whichever export that is from.
+            const VandoralDataModel::ProjectSimulation project = reopened("out");
+            const auto& geometries = project.getGeometry();
+            ASSERT_EQ(geometries.size(), kPlates);
+            Pl::JSONNode mapping = mappingIn("out");
+            ASSERT_EQ(mapping["bodies"].size(), kPlates);
+            for (Pl::JSONRef entry : mapping["bodies"]) {
+                const std::string id = entry["body"]["vandoralId"].asHString();
+                const auto geometry = std::find_if(geometries.begin(), geometries.end(),
+                                                   [&](const auto& each) { return each->id().text() == id; });
+                ASSERT_NE(geometry, geometries.end()) << id;
+                const OwnedBody inFile =
+                    readKernelFile(VandoralDataModel::nativePath((*geometry)->getExternalGeometry().sourcePath()));
+                ASSERT_TRUE(inFile) << id;
+                EXPECT_EQ(entry["body"]["faces"].size(), listed(getFacesFromBody, inFile.get()).size());
+                EXPECT_EQ(entry["body"]["edges"].size(), listed(getEdgesFromBody, inFile.get()).size());
+                EXPECT_EQ(entry["body"]["vertices"].size(), listed(getVerticesFromBody, inFile.get()).size());
+            }
+        }
     }
 }
 
