@@ -2,13 +2,17 @@
 #include <DataModel/Core/PlainJson.h>
 #include <Support/Projects.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <locale>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace VandoralDataModel {
 namespace {
@@ -295,6 +299,87 @@ TEST(JsonValues, CopiesShareAValueButNoneOfItsChanges) {
     EXPECT_EQ(later.toText(-1), R"({"a":[1,2]})");
     EXPECT_EQ(moved.toText(-1), "[true,false]");
     EXPECT_EQ(replaced.toText(-1), R"({"a":[1,2],"d":3})");
+}
+
+// Whether it has handed its value out or not, or not even read it yet, a value stays one valid value of its own through
+// whatever the standard algorithms do with it, and a reference that it gave shows what is assigned to it.
+TEST(JsonValues, HoldOneValueFromConstructionToDestructionThroughMovesAndAssignments) {
+    enum class Start { NotHandedOut, HandedOut, Unread };
+    const auto holding = [](VandoralJson& target, const char* text, Start start) -> VandoralJson& {
+        target = start == Start::Unread ? VandoralJson::unread(text) : VandoralJson(strictJson(text));
+        if (start == Start::HandedOut) target.value();
+        return target;
+    };
+    const auto texts = [](const auto&... values) { return (values.toText(-1) + ...); };
+    const std::pair<const char*, std::function<void(Start)>> operations[] = {
+        {"swap",
+         [&](Start start) {
+             VandoralJson a;
+             VandoralJson b;
+             std::swap(holding(a, "[1]", start), holding(b, "[2]", start));
+             EXPECT_EQ(texts(a, b), "[2][1]");
+         }},
+        {"sort",
+         [&](Start start) {
+             const char* const unsorted[] = {"[3]", "[1]", "[2]"};
+             std::vector<VandoralJson> values(std::size(unsorted));
+             for (std::size_t i = 0; i < values.size(); ++i) holding(values[i], unsorted[i], start);
+             std::sort(values.begin(), values.end(),
+                       [](const VandoralJson& a, const VandoralJson& b) { return a.toText(-1) < b.toText(-1); });
+             EXPECT_EQ(texts(values[0], values[1], values[2]), "[1][2][3]");
+         }},
+        {"assignment after a move",
+         [&](Start start) {
+             VandoralJson a;
+             VandoralJson b(std::move(holding(a, "[1]", start)));
+             EXPECT_TRUE(a.isNull());
+             a = b;
+             VandoralJson c;
+             holding(c, "[2]", start) = std::move(a);
+             EXPECT_TRUE(a.isNull());
+             a = VandoralJson(strictJson("[3]"));
+             EXPECT_EQ(texts(a, b, c), "[3][1][1]");
+         }},
+        {"a reference held across assignments, beside a copy",
+         [&](Start start) {
+             VandoralJson x;
+             const Json::Value& held = std::as_const(holding(x, "[1]", start)).value();
+             const VandoralJson copy = x;
+             VandoralJson second;
+             x = holding(second, "[2]", start);
+             EXPECT_EQ(jsonToCompactText(held), "[2]");
+             x = VandoralJson::unread("[3]");
+             EXPECT_EQ(jsonToCompactText(held) + texts(x, copy), "[3][3][1]");
+         }},
+        {"a reference held across assignments, alone",
+         [&](Start start) {
+             VandoralJson x;
+             const Json::Value& held = std::as_const(holding(x, "[1]", start)).value();
+             VandoralJson second;
+             x = std::move(holding(second, "[2]", start));
+             x = VandoralJson(strictJson("[3]"));
+             EXPECT_EQ(jsonToCompactText(held), "[3]");
+         }},
+        {"a reference held across a move and a swap",
+         [&](Start start) {
+             VandoralJson x;
+             Json::Value& held = holding(x, "[1]", start).value();
+             const VandoralJson moved = std::move(x);
+             EXPECT_TRUE(held.isNull());
+             VandoralJson other;
+             std::swap(x, holding(other, "[2]", start));
+             held.append(3);
+             EXPECT_EQ(texts(x, moved, other), "[2,3][1]null");
+         }},
+    };
+    const std::pair<const char*, Start> starts[] = {
+        {"not handed out", Start::NotHandedOut}, {"handed out", Start::HandedOut}, {"unread", Start::Unread}};
+    for (const auto& [startName, start] : starts) {
+        for (const auto& [operation, check] : operations) {
+            SCOPED_TRACE(testing::Message() << operation << ", " << startName);
+            check(start);
+        }
+    }
 }
 
 // A comparison that took two values for the same where their texts differ would have a save write the wrong one.
