@@ -2,6 +2,8 @@
 #include <DataModel/Core/PlainJson.h>
 #include <Support/Projects.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -247,6 +249,45 @@ TEST(JsonText, ReadsPlainJsonIntoWhatJsonCppWouldGive) {
         }
     }
     EXPECT_GT(readPlainly, 15'000);
+}
+
+/// A text of zero bytes, but where it is written, that takes memory only for the pages written.
+class SparseText {
+public:
+    SparseText(std::string_view head, std::size_t zeros, std::string_view tail)
+        : size_(head.size() + zeros + tail.size()),
+          data_(static_cast<char*>(
+              mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0))) {
+        EXPECT_NE(data_, MAP_FAILED);
+        std::copy(head.begin(), head.end(), data_);
+        std::copy(tail.begin(), tail.end(), data_ + size_ - tail.size());
+    }
+    SparseText(const SparseText&) = delete;
+    SparseText& operator=(const SparseText&) = delete;
+    ~SparseText() { munmap(data_, size_); }
+
+    std::string_view text() const { return {data_, size_}; }
+
+private:
+    std::size_t size_;
+    char* data_;
+};
+
+// A value of JsonCpp throws on a longer text and cuts a longer key short, so that JsonCpp's reader, which is guarded,
+// is to judge them. The sizes are those at which JsonCpp 1.9.5 was seen to do so.
+TEST(JsonText, LeavesTextsAndKeysTooLongForAValueOfJsonCppToJsonCpp) {
+    constexpr std::size_t kLongestText = 2'147'483'642;
+    constexpr std::size_t kLongestKey = (std::size_t{1} << 30) - 1;
+    const SparseText text("\"", kLongestText + 1, "\"");
+    const SparseText document(R"({"attributes": {"Data": ")", kLongestText + 1, R"("}})");
+    const SparseText key("{\"", kLongestKey + 1, R"(": 1})");
+
+    EXPECT_FALSE(readPlainJson(text.text()).has_value());
+    EXPECT_FALSE(readPlainJson(key.text()).has_value());
+    // Nor is a document taken whose value would fail only once it was read.
+    std::vector<UnreadMember> unread;
+    EXPECT_FALSE(readPlainDocument(document.text(), {"Data"}, unread).has_value());
+    EXPECT_TRUE(unread.empty());
 }
 
 TEST(JsonValues, GrowWhereTheyAreAskedAndStayWhereTheyCannot) {
