@@ -69,10 +69,13 @@ ObjectContainer::Followed ObjectContainer::follow(VandoralCache& cache, const Js
     link = std::move(*read);
 
     const VandoralCache::Loan loan(cache, link.id);
+    const auto reportOnIt = [&](int code, std::string text) {
+        return reportOnLink(messages, code, std::move(text), link.id, ownerId);
+    };
     const Json::Value* document = nullptr;
     // Where the link gives no type, the document's own decides, as it does for every load after the first save.
     if (Link::lacksType(entry)) {
-        if (const int code = link.fetch(cache, *this, messages, document); code != MessageCode::Ok) return {code};
+        if (const int code = link.fetch(cache, document, nullptr, reportOnIt); code != MessageCode::Ok) return {code};
         link.type = typeMemberText(*document);
         if (link.type.empty() && findMember(entry, "type") == nullptr) {
             return {reportBadSyntax(messages, ownerId, missingMember)};
@@ -84,22 +87,20 @@ ObjectContainer::Followed ObjectContainer::follow(VandoralCache& cache, const Js
     if (isUnknownType) object = createObject(elementClass().name);
     if (!object) {
         const char* outcome = "skipped during load - could not create base class object to save forward class data";
-        return {reportMessage(messages, MessageCode::ReadingFutureObject, unknownTypeText(link, outcome, ownerId))};
+        return {reportOnIt(MessageCode::ReadingFutureObject, unknownTypeText(link, outcome, ownerId))};
     }
     if (!accepts(*object)) return {reportWrongType(messages, link.type)};
 
     if (document == nullptr) {
         // A stand-in keeps all of the document.
         const VandoralObject* reader = isUnknownType ? nullptr : object.get();
-        if (const int code = link.fetch(cache, *this, messages, document, reader); code != MessageCode::Ok) {
-            return {code};
-        }
+        if (const int code = link.fetch(cache, document, reader, reportOnIt); code != MessageCode::Ok) return {code};
     }
     if (isUnknownType) {
         standIn(*object, cache, link.type, *document);
         const std::string outcome =
             std::string("loaded as '") + elementClass().name + "' type, unknown data will not be modified";
-        reportMessage(messages, MessageCode::FutureObjectLoaded, unknownTypeText(link, outcome, ownerId));
+        reportOnIt(MessageCode::FutureObjectLoaded, unknownTypeText(link, outcome, ownerId));
     }
     if (isDeferred(*object, options)) return {};
 
@@ -122,8 +123,17 @@ int ObjectContainer::reportWrongType(VandoralMessages& messages, const std::stri
 
 int ObjectContainer::reportBadSyntax(VandoralMessages& messages, const VandoralUniqueId& ownerId,
                                      const char* detail) const {
-    return reportMessage(messages, MessageCode::JsonSyntax,
-                         std::string("Incorrect syntax in relationships") + detail + ": " + ownerId.text());
+    return reportMessage(messages, MessageCode::JsonSyntax, badSyntaxText(ownerId, detail));
+}
+
+std::string ObjectContainer::badSyntaxText(const VandoralUniqueId& ownerId, const char* detail) {
+    return std::string("Incorrect syntax in relationships") + detail + ": " + ownerId.text();
+}
+
+int ObjectContainer::reportOnLink(VandoralMessages& messages, int code, std::string text, const std::string& linkedId,
+                                  const VandoralUniqueId& ownerId) const {
+    const bool namesObject = VandoralUniqueId::isValidText(linkedId, /*allowUndefined=*/false);
+    return messages.add(code, std::move(text), namesObject ? linkedId : ownerId.text(), messageContext());
 }
 
 int ObjectContainer::saveLink(const SaveRequest& request, VandoralUniqueObject& object, bool inOwnFile) const {

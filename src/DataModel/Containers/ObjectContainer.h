@@ -54,6 +54,11 @@ protected:
 
     int reportWrongType(VandoralMessages& messages, const std::string& type) const;
     int reportBadSyntax(VandoralMessages& messages, const VandoralUniqueId& ownerId, const char* detail = "") const;
+    static std::string badSyntaxText(const VandoralUniqueId& ownerId, const char* detail);
+
+    /// Adds a message about the object that a link names by `linkedId`, or, where that names none, about the owner.
+    int reportOnLink(VandoralMessages& messages, int code, std::string text, const std::string& linkedId,
+                     const VandoralUniqueId& ownerId) const;
 
     /// Records the link from the owner to `object`.
     int saveLink(const SaveRequest& request, VandoralUniqueObject& object, bool inOwnFile) const;

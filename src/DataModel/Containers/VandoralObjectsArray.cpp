@@ -112,7 +112,8 @@ int ObjectSequence::loadRelationships(VandoralCache& cache, const PropertyDescri
     int code = findLinks(cache, property, ownerId, messages, links);
     if (links != nullptr) {
         code = links->isArray() ? loadElements(cache, *links, ownerId, messages, options)
-                                : reportBadSyntax(messages, ownerId, R"(. "data" is not an array)");
+                                : reportOnLink(messages, MessageCode::JsonSyntax,
+                                               badSyntaxText(ownerId, R"(. "data" is not an array)"), {}, ownerId);
     }
     if (code == MessageCode::Ok) setLoadState(options.leavesPartiallyLoaded());
     return code;

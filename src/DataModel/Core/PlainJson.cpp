@@ -18,6 +18,11 @@ constexpr int kMaxDepth = 500;
 // Smaller ones cost little to read, and are read at once.
 constexpr std::size_t kLeftUnreadFrom = std::size_t{64} * 1024;
 
+// The longest text that a value of JsonCpp can hold, and the longest key that it keeps whole. A value throws on a
+// longer text and cuts a longer key short, where JsonCpp's reader gives up on either by throwing.
+constexpr std::size_t kLongestText = std::numeric_limits<int>::max() - sizeof(unsigned) - 1;
+constexpr std::size_t kLongestKey = (std::size_t{1} << 30) - 1;
+
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 int hexDigit(char c) {
@@ -112,7 +117,7 @@ private:
         if (value != nullptr) *value = Json::Value(Json::objectValue);
         return readList('}', [&] {
             std::string_view key;
-            if (at_ == end_ || *at_ != '"' || !readText(key)) return false;
+            if (at_ == end_ || *at_ != '"' || !readText(key) || key.size() > kLongestKey) return false;
             skipBlanks();
             if (!take(':')) return false;
             skipBlanks();
@@ -161,7 +166,7 @@ private:
 
     bool readString(Json::Value* value) {
         std::string_view text;
-        if (!readText(text)) return false;
+        if (!readText(text) || text.size() > kLongestText) return false;
         if (value != nullptr) *value = Json::Value(text.data(), text.data() + text.size());
         return true;
     }

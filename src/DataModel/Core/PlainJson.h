@@ -13,7 +13,8 @@ namespace VandoralDataModel {
 /// Reads JSON as this library and most others write it, a third faster than JsonCpp, into the value that JsonCpp
 /// would give: the same kinds of numbers, the same texts, the later of two equal keys. Nothing for a text that goes
 /// beyond that (comments, trailing commas, a byte order mark, text after the value, escaped surrogates, numbers out of
-/// range or of another form, deep nesting) or that is not JSON at all: JsonCpp is to read those.
+/// range or of another form, deep nesting, texts and keys too long for a value of JsonCpp: 2 GiB and 1 GiB) or that is
+/// not JSON at all: JsonCpp is to read those.
 std::optional<Json::Value> readPlainJson(std::string_view text);
 
 /// A member of a document's "attributes" that was checked, but not read.

@@ -19,13 +19,15 @@ VandoralJson VandoralJson::unread(std::string_view text) {
 }
 
 VandoralJson::VandoralJson(const VandoralJson& other)
-    : shared_(other.isHandedOut_ ? std::make_shared<Json::Value>(other.value()) : other.shared_),
+    : shared_(other.isHandedOut_ ? std::make_shared<Json::Value>(*other.shared_) : other.shared_),
       unread_(other.unread_) {}
+
+VandoralJson::VandoralJson(VandoralJson&& other) noexcept { take(other); }
 
 VandoralJson& VandoralJson::operator=(const VandoralJson& other) {
     if (this == &other) return *this;
     if (isHandedOut_) {
-        *shared_ = other.value();
+        *shared_ = other.current();
     } else {
         VandoralJson copy(other);
         shared_ = std::move(copy.shared_);
@@ -35,22 +37,32 @@ VandoralJson& VandoralJson::operator=(const VandoralJson& other) {
 }
 
 VandoralJson& VandoralJson::operator=(VandoralJson&& other) noexcept {
-    if (this == &other) return *this;
-    if (!isHandedOut_) {
+    if (this != &other) take(other);
+    return *this;
+}
+
+void VandoralJson::take(VandoralJson& other) noexcept {
+    if (!isHandedOut_ && !other.isHandedOut_) {
         shared_ = std::move(other.shared_);
         unread_ = std::move(other.unread_);
-        isHandedOut_ = other.isHandedOut_;
-        return *this;
+        return;
     }
+    // A value that has been handed out stays where it is, and only what it holds moves: as a value of JsonCpp's own
+    // is moved, and without a copy, unless others share it.
     other.read();
-    if (other.shared_.use_count() == 1) {
-        // As a value of JsonCpp's own is moved, and without a copy.
-        shared_->swap(*other.shared_);
-    } else {
-        // One that others share stays theirs; what was handed out goes on referring to this one's own.
-        *shared_ = other.value();
+    Json::Value moved;
+    if (other.isHandedOut_ || other.shared_.use_count() == 1) {
+        moved.swap(*other.shared_);
+    } else if (other.shared_) {
+        moved = *other.shared_;
     }
-    return *this;
+    if (!other.isHandedOut_) other.shared_.reset();
+    if (isHandedOut_) {
+        shared_->swap(moved);
+    } else {
+        shared_ = std::make_shared<Json::Value>(std::move(moved));
+        unread_.reset();
+    }
 }
 
 void VandoralJson::read() const {
@@ -60,34 +72,43 @@ void VandoralJson::read() const {
     unread_.reset();
 }
 
-const Json::Value& VandoralJson::value() const {
+const Json::Value& VandoralJson::current() const {
     read();
     return shared_ ? *shared_ : Json::Value::nullSingleton();
 }
 
-Json::Value& VandoralJson::value() {
+Json::Value& VandoralJson::own() const {
     read();
     if (!shared_) {
         shared_ = std::make_shared<Json::Value>();
     } else if (shared_.use_count() > 1) {
         shared_ = std::make_shared<Json::Value>(*shared_);
     }
-    isHandedOut_ = true;
     return *shared_;
 }
 
-VandoralJson VandoralJson::operator[](const std::string& key) {
-    return isObjectOrNull(std::as_const(*this).value()) ? value()[key] : Json::Value();
+Json::Value& VandoralJson::handOut() const {
+    Json::Value& held = own();
+    isHandedOut_ = true;
+    return held;
 }
 
-VandoralJson VandoralJson::operator[](unsigned index) { return isArray() || isNull() ? value()[index] : Json::Value(); }
+Json::Value& VandoralJson::value() { return handOut(); }
 
-bool VandoralJson::isMember(std::string_view key) const { return findMember(value(), key) != nullptr; }
+const Json::Value& VandoralJson::value() const { return handOut(); }
 
-std::string VandoralJson::asString() const { return textOf(value()).value_or(std::string()); }
+VandoralJson VandoralJson::operator[](const std::string& key) {
+    return isObjectOrNull(current()) ? own()[key] : Json::Value();
+}
+
+VandoralJson VandoralJson::operator[](unsigned index) { return isArray() || isNull() ? own()[index] : Json::Value(); }
+
+bool VandoralJson::isMember(std::string_view key) const { return findMember(current(), key) != nullptr; }
+
+std::string VandoralJson::asString() const { return textOf(current()).value_or(std::string()); }
 
 std::string VandoralJson::toText(int indent) const {
-    return indent < 0 ? jsonToCompactText(value()) : jsonToIndentedText(value(), indent);
+    return indent < 0 ? jsonToCompactText(current()) : jsonToIndentedText(current(), indent);
 }
 
 std::pair<bool, VandoralJson> parseJsonText(std::string_view text) {

@@ -12,11 +12,11 @@ constexpr std::size_t kMostKept = 4;
 
 std::string_view LargeJsonTexts::textOf(const VandoralJson& value) {
     for (const Written& written : large_) {
-        if (written.value == &value.value() || haveSameText(*written.value, value.value())) return written.text;
+        if (written.value == &value.current() || haveSameText(*written.value, value.current())) return written.text;
     }
     last_ = value.toText(1);
     if (last_.size() < kLargeText || large_.size() == kMostKept) return last_;
-    return large_.emplace_back(Written{&value.value(), std::move(last_)}).text;
+    return large_.emplace_back(Written{&value.current(), std::move(last_)}).text;
 }
 
 }  // namespace VandoralDataModel

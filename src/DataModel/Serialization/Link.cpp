@@ -29,15 +29,13 @@ Json::Value Link::toJson() const {
     return entry;
 }
 
-int Link::fetch(VandoralCache& cache, const VandoralObject& reporter, VandoralMessages& messages,
-                const Json::Value*& document, const VandoralObject* reader) const {
-    if (!VandoralUniqueId::isValidText(id)) {
-        return reporter.reportReadingMessage(messages, MessageCode::InvalidId, invalidIdText(id), id);
-    }
+int Link::fetch(VandoralCache& cache, const Json::Value*& document, const VandoralObject* reader,
+                const std::function<int(int code, std::string text)>& report) const {
+    if (!VandoralUniqueId::isValidText(id)) return report(MessageCode::InvalidId, invalidIdText(id));
     const int code =
         reader != nullptr ? cache.documentToRead(id, *reader, document) : cache.objectDocument(id, document);
     if (code == MessageCode::Ok) return code;
-    return reporter.reportReadingMessage(messages, code, "Cannot get object: \"" + documentFileName(id) + "\"", id);
+    return report(code, "Cannot get object: \"" + documentFileName(id) + "\"");
 }
 
 }  // namespace VandoralDataModel

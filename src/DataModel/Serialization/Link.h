@@ -2,6 +2,7 @@
 
 #include <DataModel/Core/VandoralObject.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,11 +22,11 @@ struct Link {
 
     Json::Value toJson() const;
 
-    /// Points `document` at that of the linked object. A failure is reported through `reporter`, which is to read that
-    /// document, under the id of the link. Given the object that reads it, large free JSON values may be left out of
-    /// it for that object to read later, as `VandoralCache::documentToRead` does.
-    int fetch(VandoralCache& cache, const VandoralObject& reporter, VandoralMessages& messages,
-              const Json::Value*& document, const VandoralObject* reader = nullptr) const;
+    /// Points `document` at that of the linked object. A failure is reported through `report`, given its code and the
+    /// text of its message, and gives what that returns. Given the object that reads it, large free JSON values may be
+    /// left out of it for that object to read later, as `VandoralCache::documentToRead` does.
+    int fetch(VandoralCache& cache, const Json::Value*& document, const VandoralObject* reader,
+              const std::function<int(int code, std::string text)>& report) const;
 };
 
 /// The text of the message about an id that is not valid.

@@ -80,7 +80,10 @@ int VandoralObject::loadRelationships(VandoralCache& cache, const PropertyDescri
     if (!link) return MessageCode::JsonSyntax;
     const VandoralCache::Loan loan(cache, link->id);
     const Json::Value* document = nullptr;
-    if (const int code = link->fetch(cache, *this, messages, document, this); code != MessageCode::Ok) return code;
+    const auto report = [&](int code, std::string text) {
+        return reportReadingMessage(messages, code, std::move(text), link->id);
+    };
+    if (const int code = link->fetch(cache, document, this, report); code != MessageCode::Ok) return code;
 
     const int code = readJson(cache, *document, messages, options);
     // An embedded object cannot change its class, but it can go back under the name that it came with.

@@ -143,9 +143,9 @@ public:
 
     // What follows adds objects to the study. Unless a comment says otherwise:
     //
-    // - Numbers are passed in the host's internal units (cm, kg, s, rad, K; so a force of 100 is 1 N) and stored in
-    //   SI units, which the comments name. Lengths and points become metres. A number stored "as given" is not
-    //   converted, so the caller must pass it in the unit that the solver expects.
+    // - Every number is passed in the host's internal units (cm, kg, s, rad, K; so a force of 100 is 1 N). A unit that
+    //   a comment names is the one that the project stores it in, an SI unit; lengths and points are stored in metres.
+    //   A number stored "as given" is not converted, so the caller must pass it in the unit that the solver expects.
     // - A target that lies on no exported body is passed over, and one that does is tagged in the kernel file.
     // - The result names the new object, and is empty when there is none.
 
@@ -162,15 +162,15 @@ public:
     /// Has the body that the target lies on take part in a simulation.
     Handle addAnalysisTarget(const ModelRef& target);
 
-    /// Keeps the design this far (m) from the bodies that the targets lie on, and tags nothing. Throws `std::bad_cast`
-    /// for a simulation study.
+    /// Keeps the design this far from the bodies that the targets lie on, stored in m, and tags nothing. Throws
+    /// `std::bad_cast` for a simulation study.
     Handle addObstacleOffset(double offset, const Targets& targets);
 
     // Structural loads. A vector is stored as its length and its direction. An unnamed flag has no effect.
 
-    /// N. `reverse` counts only with `alongNormal`, and then negates both magnitude and direction. A target with a
-    /// location limits the force to a circle around it; it must be up to date and the only one, or the load is refused
-    /// with an alert.
+    /// Stored in N. `reverse` counts only with `alongNormal`, and then negates both magnitude and direction. A target
+    /// with a location limits the force to a circle around it; it must be up to date and the only one, or the load is
+    /// refused with an alert.
     Handle addForceLoad(const std::string& name, const VxGeVector3d& force, bool reverse, bool alongNormal,
                         const Targets& targets, bool perEntity);
 
@@ -178,36 +178,37 @@ public:
     Handle addTransientForceLoad(const std::string& name, const VxGeVector3d& force, bool reverse, bool alongNormal,
                                  const Table& multipliers, const Targets& targets, bool perEntity);
 
-    /// Pa, negated by `reverse`. Raises an alert, and goes on, unless some target is up to date and has no location.
+    /// Stored in Pa, negated by `reverse`. Raises an alert, and goes on, unless some target is up to date and has no
+    /// location.
     Handle addPressure(const std::string& name, double pressure, bool reverse, const Targets& targets);
 
     /// The same, with multipliers against time, both as given.
     Handle addTransientPressure(const std::string& name, double pressure, bool reverse, const Table& multipliers,
                                 const Targets& targets);
 
-    /// kg/m³, below a free surface through `surfacePoint`.
+    /// Below a free surface through `surfacePoint`. Stored in kg/m³ and m.
     Handle addHydrostaticPressureLoad(const std::string& name, const std::string& fluidName, double fluidDensity,
                                       const VxGeVector3d& surfacePoint, const Targets& targets);
 
-    /// N, spread over a quarter turn.
+    /// Stored in N, spread over a quarter turn.
     Handle addBearingLoad(const std::string& name, const VxGeVector3d& force, bool, const Targets& targets);
 
-    /// N·m.
+    /// Stored in N·m.
     Handle addMomentLoad(const std::string& name, const VxGeVector3d& moment, bool, const Targets& targets);
 
-    /// N and N·m, acting at `position`.
+    /// Acting at `position`. Stored in N and N·m, and m.
     Handle addRemoteForceLoad(const std::string& name, const VxGeVector3d& force, bool, const VxGeVector3d& position,
                               const Targets& targets);
     Handle addRemoteMomentLoad(const std::string& name, const VxGeVector3d& moment, bool, const VxGeVector3d& position,
                                const Targets& targets);
 
-    /// m/s², of the whole model.
+    /// Of the whole model. Stored in m/s².
     Handle addLinearAcceleration(const std::string& name, const VxGeVector3d& acceleration, bool);
 
-    /// m/s, stored component by component.
+    /// Stored in m/s, component by component.
     Handle addLinearVelocity(const std::string& name, const VxGeVector3d& velocity, const Targets& targets);
 
-    /// rad/s² and rad/s, about an axis through `axisPoint`.
+    /// About an axis through `axisPoint`. Stored in rad/s² and rad/s, and m.
     Handle addAngularAcceleration(const std::string& name, const VxGeVector3d& acceleration,
                                   const VxGeVector3d& axisPoint, bool, const Targets& targets);
     Handle addAngularVelocity(const std::string& name, const VxGeVector3d& velocity, const VxGeVector3d& axisPoint,
@@ -217,20 +218,20 @@ public:
 
     Handle addTemperatureLoad(const std::string& name, double temperature, const Targets& targets);
 
-    /// W/(m²·K).
+    /// Stored in W/(m²·K).
     Handle addConvectionLoad(const std::string& name, double coefficient, double ambientTemperature,
                              const Targets& targets);
 
     Handle addRadiationLoad(const std::string& name, double emissivity, double absorptivity, double ambientTemperature,
                             const Targets& targets);
 
-    /// W/m².
+    /// Stored in W/m².
     Handle addHeatSourceLoad(const std::string& name, double heatFlux, const Targets& targets);
 
-    /// W.
+    /// Stored in W.
     Handle addHeatPowerLoad(const std::string& name, double power, const Targets& targets);
 
-    /// W/m³ and W, and the same against temperature. With `wholeBody`, on the bodies that the targets lie on.
+    /// Stored in W/m³ and W, and the same against temperature. With `wholeBody`, on the bodies that the targets lie on.
     Handle addInternalHeatLoad(const std::string& name, double heat, const Targets& targets, bool wholeBody,
                                const Table& byTemperature);
     Handle addTotalHeatGenerationLoad(const std::string& name, double power, const Targets& targets, bool wholeBody,
@@ -240,10 +241,10 @@ public:
     Handle addHeatSink(const std::string& name, double finGapSize, const VxGeVector3d& direction,
                        const Targets& targets, bool simplify);
 
-    /// m³/s.
+    /// Stored in m³/s.
     Handle addForcedFlow(const std::string& name, const VxGeVector3d& flowRate, const Targets& targets, bool simplify);
 
-    /// m/s.
+    /// Stored in m/s.
     Handle addInletVelocity(const std::string& name, const VxGeVector3d& velocity, const Targets& targets);
 
     // Constraints. The prescribed ones take no notice of their coordinate system.
@@ -251,18 +252,18 @@ public:
     Handle addConstraint(const std::string& name, EDOFType ux, EDOFType uy, EDOFType uz, EDOFType rx, EDOFType ry,
                          EDOFType rz, ECoordsysType coordinateSystem, const Targets& targets, EConstraintType type);
 
-    /// Acts through `position`. Its type is stored as `Fixed`.
+    /// Acts through `position`, stored in m. Its type is stored as `Fixed`.
     Handle addRemoteConstraint(const std::string& name, const EDOFType& ux, const EDOFType& uy, const EDOFType& uz,
                                const EDOFType& rx, const EDOFType& ry, const EDOFType& rz,
                                const ECoordsysType& coordinateSystem, const VxGePoint3d& position,
                                const Targets& targets);
 
-    /// m.
+    /// Stored in m.
     Handle addPrescribedDisplacementConstraint(const std::string& name, const VxGeVector3d& displacement, ECoordsysType,
                                                const Targets& targets);
 
-    /// By `type`: rad, rad/s or rad/s², and m, m/s or m/s². Any other type is refused. The table holds multipliers
-    /// against time (s).
+    /// Stored by `type` in rad, rad/s or rad/s², and in m, m/s or m/s². Any other type is refused. The table holds
+    /// multipliers against time, stored in s.
     Handle addPrescribedRotationConstraint(const std::string& name, EPrescribedRotationType type,
                                            const VxGeVector3d& motion, ECoordsysType, const Table& multipliers,
                                            const Targets& targets);
@@ -273,8 +274,8 @@ public:
     // Connections and masses. The head and the nut or thread of a bolt, a grid point and a side of a contact must each
     // lie on a single body.
 
-    /// The preload is a torque (N·m), with its coefficient, or else a force (N). The modulus is stored in Pa, the
-    /// density in kg/m³, the expansion coefficient as given. The last argument has no effect.
+    /// The preload is stored as a torque in N·m, with its coefficient, or else as a force in N; the lengths in m, the
+    /// modulus in Pa, the density in kg/m³, the expansion coefficient as given. The last argument has no effect.
     Handle addBoltConnector(const std::string& name, bool withNut, double boltDiameter, bool hasHeadWasher,
                             double headWasherHeight, double headWasherDiameter, bool hasNutWasher,
                             double nutWasherHeight, double nutWasherDiameter, double boltLength, double threadLength,
@@ -287,11 +288,11 @@ public:
     Handle addRigidBodyConnector(const std::string& name, bool interpolated, bool ux, bool uy, bool uz, bool rx,
                                  bool ry, bool rz, const Targets& gridPoint, const Targets& connected);
 
-    /// Distances, offsets and slip in m, the conductance in W/(m²·K).
+    /// Distances, offsets and slip are stored in m, the conductance in W/(m²·K).
     Handle addContact(const std::string& name, const WriterContactData& settings, const Targets& primary,
                       const Targets& secondary);
 
-    /// kg, offset by `distance`.
+    /// Offset by `distance`. Stored in kg and m.
     Handle addManualPointMass(const std::string& name, double mass, const VxGeVector3d& distance,
                               const Targets& targets);
 
@@ -321,7 +322,7 @@ public:
     /// A plastic grade, on no body, from its JSON record in the host's database. Numbers as given.
     Handle addGlobalMaterial(const std::string& record);
 
-    /// The fluid of the Hivern solver, on no body: kg/m³ and kg/(m·s).
+    /// The fluid of the Hivern solver, on no body, stored in kg/m³ and kg/(m·s).
     Handle addHivernMaterial(const std::wstring& name, double density, double dynamicViscosity);
 
     // Analysis settings. Temperatures are stored in kelvin, other numbers as given unless a unit is named. A count is
@@ -345,29 +346,30 @@ public:
     /// Rayleigh damping: `alpha` goes with the mass, `beta` with the stiffness.
     Handle addDampingSettings(double alpha, double beta) const;
 
-    /// The tolerance in m.
+    /// The tolerance is stored in m.
     Handle addSurfaceContactSettings(double tolerance, double shellGapToleranceRatio) const;
 
     Handle addRequestedResultSettings(const std::vector<EMeshFieldType>& results) const;
     Handle addElementDeletionCriteria(const std::string& name, EElementDeletionCriteriaType criterion, double limit,
                                       const Targets& targets);
 
-    /// m.
+    /// Stored in m.
     Handle addShellSettings(double thickness, const Targets& targets);
 
     Handle addCriticalComponentTemperature(double temperature, const Targets& targets);
 
     // Meshing
 
-    /// Replaces the study's mesh settings. With `absoluteSizing` the absolute size (m) counts, without it the size
-    /// fraction. The other numbers as given, the angle too. A generative-design study saves none of this.
+    /// Replaces the study's mesh settings. With `absoluteSizing` the absolute size, stored in m, counts, without it the
+    /// size fraction. The other numbers as given, the angle too. A generative-design study saves none of this.
     Handle addMeshSettingsVariablesQUOLT(double absoluteSize, bool conformingShellsAtContacts, bool partBased,
                                          bool hexahedral, bool mixed, bool quadrilateralShells, double gradingFactor,
                                          EMeshElementOrder elementOrder, bool keepElementsCurved, double maxAspectRatio,
                                          double maxTurnAngle, double sizeFraction, double sizeFractionInShells,
                                          double minSizeFraction, bool absoluteSizing);
 
-    /// m. Refused, with the study unchanged, unless every target that is up to date is an exported body, face or edge.
+    /// Stored in m. Refused, with the study unchanged, unless every target that is up to date is an exported body, face
+    /// or edge.
     Handle addLocalMeshRefinement(double elementSize, const std::string& name, const Targets& targets);
 
     /// With `resultDriven` the refinement threshold and the target result count, without it the mode. All as given.
@@ -394,16 +396,16 @@ public:
     // Generative design. These throw `std::bad_cast` for a simulation study. Each objective and each process also gets
     // the variation that has the design tried with it.
 
-    /// kg.
+    /// The target mass is stored in kg.
     Handle addOptimizationObjectiveMaximizeStiffness(double safetyFactor, double targetMass);
 
     Handle addOptimizationObjectiveMinimizeMass(double safetyFactor);
 
-    /// m³.
+    /// The target volume is stored in m³.
     Handle addOptimizationObjectiveMinimizePressureDrop(double targetVolume, double volumeReductionPercentage);
 
     /// These four add a limit to the study's first objective, and are refused while it has none. The frequency as
-    /// given; a maximum (m) counts only with its flag.
+    /// given; a maximum, stored in m, counts only with its flag.
     Handle addOptimizationObjectiveBucklingSafetyFactor(double safetyFactor);
     Handle addOptimizationObjectiveModalFrequencyConstraint(double minimumFrequency);
     Handle addOptimizationObjectiveGlobalDisplacementConstraint(bool limitX, bool limitY, bool limitZ, double maximumX,
@@ -416,27 +418,27 @@ public:
 
     Handle addProcessConditionUnrestricted();
 
-    /// rad and m; the direction as given.
+    /// Stored in rad and m; the direction as given.
     Handle addProcessConditionAdditive(double maximumOverhangAngle, double minimumWallThickness,
                                        const VxGeVector3d& makeDirection);
 
-    /// m. Five-axis milling has no directions. A type that is not supported logs a warning, and gives a
+    /// Stored in m. Five-axis milling has no directions. A type that is not supported logs a warning, and gives a
     /// two-and-a-half-axis condition without directions.
     Handle addProcessConditionMilling(EMillingType type, bool plusX, bool plusY, bool plusZ, bool minusX, bool minusY,
                                       bool minusZ, double toolDiameter, double headDiameter, double toolLength,
                                       double minimumThickness);
 
-    /// m. Stored as two-axis milling.
+    /// Stored in m, as two-axis milling.
     Handle addProcessConditionCutting(ECuttingOrientationType orientation, double minimumThickness);
 
-    /// rad and m; the directions as given, and only read.
+    /// Stored in rad and m; the directions as given, and only read.
     Handle addProcessConditionDiecasting(EMaximumThicknessScheme thicknessScheme, EDraftScheme draftScheme,
                                          double draftAngle, double minimumThickness, double maximumThickness,
                                          std::vector<VxGeVector3d>& ejectionDirections);
 
     // Shape optimisation. Axes are converted as lengths are, so a unit vector is stored 0.01 long.
 
-    /// The member size in m, or not a number for none; the others as given.
+    /// The member size is stored in m, or is not a number for none; the others as given.
     Handle addShapeOptimizationStudySettings(double iterationTolerance, bool rigidBodyModes, double massTarget,
                                              double volumeFraction, bool maximizeStiffness,
                                              bool preserveLoadedBoundaries, double minimumMemberSize) const;

@@ -428,26 +428,26 @@ TEST(ObjectContainers, NameThemselvesAndTheBadLink) {
     const struct {
         std::string relationships;
         int code;
-        std::string text, context;
+        std::string text, context, objectId;
     } cases[] = {
-        {R"("loads": 5)", -9995, "Incorrect syntax in relationships: s", "VandoralObjectsArray<LoadBase>"},
+        {R"("loads": 5)", -9995, "Incorrect syntax in relationships: s", "VandoralObjectsArray<LoadBase>", ""},
         {toOne("loads", "{}"), -9995, R"(Incorrect syntax in relationships. "data" is not an array: s)",
-         "VandoralObjectsArray<LoadBase>"},
-        {toMany("loads", good + R"({"id": [], "type": "x"})"), -9995, missing, "VandoralObjectsArray<ForceLoad>"},
+         "VandoralObjectsArray<LoadBase>", "s"},
+        {toMany("loads", good + R"({"id": [], "type": "x"})"), -9995, missing, "VandoralObjectsArray<ForceLoad>", ""},
         {toMany("loads", linkTo("material", "a")), -9987, "Error while reading object of type 'material'" + mismatch,
-         "VandoralObjectsArray<LoadBase>"},
+         "VandoralObjectsArray<LoadBase>", ""},
         {toMany("loads", linkTo("FutureLoad", "a") + "," + linkTo("Material", "b")), -9987,
-         "Error while reading object of type 'Material'" + mismatch, "VandoralObjectsArray<FutureLoad>"},
+         "Error while reading object of type 'Material'" + mismatch, "VandoralObjectsArray<FutureLoad>", ""},
         {toMany("loads", linkTo("Future", "a/b")), -9978, R"(Invalid ObjectId: "a/b")",
-         "VandoralObjectsArray<LoadBase>"},
+         "VandoralObjectsArray<LoadBase>", "s"},
         {toMany("loads", linkTo("ForceLoad", "")), -9968, R"(Cannot get object: ".json")",
-         "VandoralObjectsArray<LoadBase>"},
+         "VandoralObjectsArray<LoadBase>", "s"},
         {toMany("meshsettingsvariables", ""), -9995, "Incorrect syntax in relationships: s",
-         "VandoralPtr<MeshSettingsVariablesBase>"},
+         "VandoralPtr<MeshSettingsVariablesBase>", ""},
         {toOne("meshsettingsvariables", linkTo("Box", "a")), -9987,
-         "Error while reading object of type \"Box\"" + mismatch, "VandoralPtr<MeshSettingsVariablesBase>"},
-        {toOne("gravityload", linkTo("GravityLoad", "gone")), -9972, R"(Cannot get object: "gone.json")",
-         "GravityLoad"},
+         "Error while reading object of type \"Box\"" + mismatch, "VandoralPtr<MeshSettingsVariablesBase>", ""},
+        {toOne("gravityload", linkTo("GravityLoad", "gone")), -9972, R"(Cannot get object: "gone.json")", "GravityLoad",
+         "gone"},
     };
     for (const auto& expected : cases) {
         const ScratchFolder folder;
@@ -458,6 +458,7 @@ TEST(ObjectContainers, NameThemselvesAndTheBadLink) {
         ASSERT_THAT(errors, ElementsAre(isMessage(expected.code, expected.text),
                                         isMessage(expected.code, testing::StartsWith("s: "))));
         EXPECT_EQ(errors[0].context, expected.context);
+        EXPECT_EQ(errors[0].objectId, expected.objectId) << expected.text;
     }
 }
 

@@ -2,13 +2,19 @@
 #include <DataModel/Core/PlainJson.h>
 #include <Support/Projects.h>
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <locale>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace VandoralDataModel {
 namespace {
@@ -245,6 +251,45 @@ TEST(JsonText, ReadsPlainJsonIntoWhatJsonCppWouldGive) {
     EXPECT_GT(readPlainly, 15'000);
 }
 
+/// A text of zero bytes, but where it is written, that takes memory only for the pages written.
+class SparseText {
+public:
+    SparseText(std::string_view head, std::size_t zeros, std::string_view tail)
+        : size_(head.size() + zeros + tail.size()),
+          data_(static_cast<char*>(
+              mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0))) {
+        EXPECT_NE(data_, MAP_FAILED);
+        std::copy(head.begin(), head.end(), data_);
+        std::copy(tail.begin(), tail.end(), data_ + size_ - tail.size());
+    }
+    SparseText(const SparseText&) = delete;
+    SparseText& operator=(const SparseText&) = delete;
+    ~SparseText() { munmap(data_, size_); }
+
+    std::string_view text() const { return {data_, size_}; }
+
+private:
+    std::size_t size_;
+    char* data_;
+};
+
+// A value of JsonCpp throws on a longer text and cuts a longer key short, so that JsonCpp's reader, which is guarded,
+// is to judge them. The sizes are those at which JsonCpp 1.9.5 was seen to do so.
+TEST(JsonText, LeavesTextsAndKeysTooLongForAValueOfJsonCppToJsonCpp) {
+    constexpr std::size_t kLongestText = 2'147'483'642;
+    constexpr std::size_t kLongestKey = (std::size_t{1} << 30) - 1;
+    const SparseText text("\"", kLongestText + 1, "\"");
+    const SparseText document(R"({"attributes": {"Data": ")", kLongestText + 1, R"("}})");
+    const SparseText key("{\"", kLongestKey + 1, R"(": 1})");
+
+    EXPECT_FALSE(readPlainJson(text.text()).has_value());
+    EXPECT_FALSE(readPlainJson(key.text()).has_value());
+    // Nor is a document taken whose value would fail only once it was read.
+    std::vector<UnreadMember> unread;
+    EXPECT_FALSE(readPlainDocument(document.text(), {"Data"}, unread).has_value());
+    EXPECT_TRUE(unread.empty());
+}
+
 TEST(JsonValues, GrowWhereTheyAreAskedAndStayWhereTheyCannot) {
     VandoralJson object;
     EXPECT_TRUE(object["a"].isNull());
@@ -295,6 +340,87 @@ TEST(JsonValues, CopiesShareAValueButNoneOfItsChanges) {
     EXPECT_EQ(later.toText(-1), R"({"a":[1,2]})");
     EXPECT_EQ(moved.toText(-1), "[true,false]");
     EXPECT_EQ(replaced.toText(-1), R"({"a":[1,2],"d":3})");
+}
+
+// Whether it has handed its value out or not, or not even read it yet, a value stays one valid value of its own through
+// whatever the standard algorithms do with it, and a reference that it gave shows what is assigned to it.
+TEST(JsonValues, HoldOneValueFromConstructionToDestructionThroughMovesAndAssignments) {
+    enum class Start { NotHandedOut, HandedOut, Unread };
+    const auto holding = [](VandoralJson& target, const char* text, Start start) -> VandoralJson& {
+        target = start == Start::Unread ? VandoralJson::unread(text) : VandoralJson(strictJson(text));
+        if (start == Start::HandedOut) target.value();
+        return target;
+    };
+    const auto texts = [](const auto&... values) { return (values.toText(-1) + ...); };
+    const std::pair<const char*, std::function<void(Start)>> operations[] = {
+        {"swap",
+         [&](Start start) {
+             VandoralJson a;
+             VandoralJson b;
+             std::swap(holding(a, "[1]", start), holding(b, "[2]", start));
+             EXPECT_EQ(texts(a, b), "[2][1]");
+         }},
+        {"sort",
+         [&](Start start) {
+             const char* const unsorted[] = {"[3]", "[1]", "[2]"};
+             std::vector<VandoralJson> values(std::size(unsorted));
+             for (std::size_t i = 0; i < values.size(); ++i) holding(values[i], unsorted[i], start);
+             std::sort(values.begin(), values.end(),
+                       [](const VandoralJson& a, const VandoralJson& b) { return a.toText(-1) < b.toText(-1); });
+             EXPECT_EQ(texts(values[0], values[1], values[2]), "[1][2][3]");
+         }},
+        {"assignment after a move",
+         [&](Start start) {
+             VandoralJson a;
+             VandoralJson b(std::move(holding(a, "[1]", start)));
+             EXPECT_TRUE(a.isNull());
+             a = b;
+             VandoralJson c;
+             holding(c, "[2]", start) = std::move(a);
+             EXPECT_TRUE(a.isNull());
+             a = VandoralJson(strictJson("[3]"));
+             EXPECT_EQ(texts(a, b, c), "[3][1][1]");
+         }},
+        {"a reference held across assignments, beside a copy",
+         [&](Start start) {
+             VandoralJson x;
+             const Json::Value& held = std::as_const(holding(x, "[1]", start)).value();
+             const VandoralJson copy = x;
+             VandoralJson second;
+             x = holding(second, "[2]", start);
+             EXPECT_EQ(jsonToCompactText(held), "[2]");
+             x = VandoralJson::unread("[3]");
+             EXPECT_EQ(jsonToCompactText(held) + texts(x, copy), "[3][3][1]");
+         }},
+        {"a reference held across assignments, alone",
+         [&](Start start) {
+             VandoralJson x;
+             const Json::Value& held = std::as_const(holding(x, "[1]", start)).value();
+             VandoralJson second;
+             x = std::move(holding(second, "[2]", start));
+             x = VandoralJson(strictJson("[3]"));
+             EXPECT_EQ(jsonToCompactText(held), "[3]");
+         }},
+        {"a reference held across a move and a swap",
+         [&](Start start) {
+             VandoralJson x;
+             Json::Value& held = holding(x, "[1]", start).value();
+             const VandoralJson moved = std::move(x);
+             EXPECT_TRUE(held.isNull());
+             VandoralJson other;
+             std::swap(x, holding(other, "[2]", start));
+             held.append(3);
+             EXPECT_EQ(texts(x, moved, other), "[2,3][1]null");
+         }},
+    };
+    const std::pair<const char*, Start> starts[] = {
+        {"not handed out", Start::NotHandedOut}, {"handed out", Start::HandedOut}, {"unread", Start::Unread}};
+    for (const auto& [startName, start] : starts) {
+        for (const auto& [operation, check] : operations) {
+            SCOPED_TRACE(testing::Message() << operation << ", " << startName);
+            check(start);
+        }
+    }
 }
 
 // A comparison that took two values for the same where their texts differ would have a save write the wrong one.

@@ -184,6 +184,42 @@ TEST(Loading, NamesInAMessageTheIdThatTheFileGivesItsObjectOrNone) {
     EXPECT_THAT(loadErrors(ProjectSimulation(), "/nowhere"), ElementsAre(objectIdIs("")));
 }
 
+TEST(Loading, NamesInAMessageAboutALinkTheObjectThatItNamesOrElseTheOwner) {
+    const auto objectIdIs = [](const std::string& id) { return testing::Field(&VandoralMessage::objectId, id); };
+    const std::string cannotGet = R"(Cannot get object: "f.json")";
+    const struct {
+        std::string loads;
+        const char* loadDocument;  ///< The text of "f.json", if there is one.
+        int code;
+        std::string text;
+        const char* objectId;
+    } cases[] = {
+        {toMany("loads", linkTo("ForceLoad", "f")), nullptr, -9994, cannotGet, "f"},
+        {toMany("loads", linkTo("ForceLoad", "f")), R"({"data": []})", -9995, cannotGet, "f"},
+        {toMany("loads", R"({"id": "f"})"), nullptr, -9994, cannotGet, "f"},
+        {toMany("loads", linkTo("FutureLoad", "f")), R"({"data": [{"type": "FutureLoad", "id": "f"}]})", 3,
+         "Type 'FutureLoad' (f) is ", "f"},
+        {toMany("loads", linkTo("ForceLoad", "f/g")), nullptr, -9978, R"(Invalid ObjectId: "f/g")", "s"},
+        {toOne("loads", linkTo("ForceLoad", "f")), nullptr, -9995,
+         R"(Incorrect syntax in relationships. "data" is not an array: s)", "s"},
+    };
+    for (const auto& expected : cases) {
+        const ScratchFolder folder;
+        writeProject(folder, StorageMode::SeparatedFiles,
+                     {document("ProjectSimulation", "p", R"("Version": "14.0.0")",
+                               toMany("problemdefinitionstudies", linkTo("ProblemDefinitionStudySimulation", "s"))),
+                      document("ProblemDefinitionStudySimulation", "s", "", expected.loads)});
+        if (expected.loadDocument != nullptr) folder.write("f.json", expected.loadDocument);
+        ProjectSimulation project;
+        VandoralMessages messages;
+        loadProjectFromPath(project, folder.path(), messages);
+        EXPECT_THAT(messages.select(true, true, true),
+                    Contains(testing::AllOf(isMessage(expected.code, testing::StartsWith(expected.text)),
+                                            objectIdIs(expected.objectId))))
+            << expected.loads;
+    }
+}
+
 TEST(Loading, NamesTheObjectAndThePropertyThatCannotBeRead) {
     const std::tuple<const char*, const char*, const char*, int> cases[] = {
         {"MeshField", "DataLocation", "3.5", -9975},
