@@ -85,11 +85,16 @@ void exportWithLoads(const Plates& plates, const ScratchFolder& folder, std::siz
     require(writer.save(), "an export");
 }
 
-void addWork(const std::string& name, int plateCount, void (*work)(const Plates&, const ScratchFolder&)) {
+void addWork(const std::string& name, int plateCount, void (*work)(const Plates&, const ScratchFolder&),
+             bool syncsAll = true) {
     add(name, [=](benchmark::State& state) {
         const Plates plates(plateCount);
         const ScratchFolder folder;
-        measure(state, [&] { work(plates, folder); });
+        if (syncsAll) {
+            measure(state, [&] { work(plates, folder); });
+        } else {
+            measureSyncingOnlyFiles(state, [&] { work(plates, folder); });
+        }
     });
 }
 
@@ -115,6 +120,7 @@ void addExportBenchmarks() {
     const auto firstExport = [](const Plates& plates, const ScratchFolder& folder) { exportWithLoads(plates, folder); };
     addWork("export/small", kSmall, firstExport);
     addWork("export/large", kLarge, firstExport);
+    addWork("export/large/files-synced", kLarge, firstExport, /*syncsAll=*/false);
     addExportAgain("export-again/unchanged/large", 0);
     addExportAgain("export-again/changed/large", 0.5);
 }

@@ -28,6 +28,17 @@ void measure(benchmark::State& state, Work work) {
     for ([[maybe_unused]] auto run : state) work();
 }
 
+/// Whether the calls that wait for the disk do so only for files, and not for folders nor a whole file system.
+extern bool syncsOnlyFiles;
+
+/// Times `work` as `measure` does, syncing only files while it runs.
+template <class Work>
+void measureSyncingOnlyFiles(benchmark::State& state, Work work) {
+    syncsOnlyFiles = true;
+    measure(state, work);
+    syncsOnlyFiles = false;
+}
+
 /// The time of work that failed would mean nothing.
 inline void require(bool succeeded, const char* what) {
     if (succeeded) return;

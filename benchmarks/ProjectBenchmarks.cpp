@@ -85,6 +85,15 @@ double peakMegabytesOf(Work work) {
     return static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
+/// A save whose commit syncs only files, as before it put all that it commits on the disk.
+void addSaveSyncingOnlyFiles(const std::string& suffix, int loadCount, StorageMode mode) {
+    add("save/" + suffix + "/files-synced", [=](benchmark::State& state) {
+        const ScratchFolder folder;
+        ProjectSimulation project = makeProject(loadCount);
+        measureSyncingOnlyFiles(state, [&] { save(project, folder, mode); });
+    });
+}
+
 void addLoadAndSave(const std::string& suffix, int loadCount, StorageMode mode) {
     add("load/" + suffix, [=](benchmark::State& state) {
         const SavedProject folder(loadCount, mode);
@@ -129,7 +138,7 @@ void addBesideMappingFile(const std::string& suffix, bool withMappingFile) {
 }
 
 /// A project in separate documents whose every load has changed, saved in place in either form.
-void addSaveInPlace(const std::string& name, StorageMode mode) {
+void addSaveInPlace(const std::string& name, StorageMode mode, bool syncsAll = true) {
     constexpr int kLoads = 6'000;
     add(name, [=](benchmark::State& state) {
         const SavedProject folder(kLoads, StorageMode::SeparatedFiles);
@@ -138,7 +147,13 @@ void addSaveInPlace(const std::string& name, StorageMode mode) {
         auto& loads =
             dynamic_cast<ProblemDefinitionStudySimulation&>(project.getProblemDefinitionStudies()[0]).getLoads();
         for (std::size_t i = 0; i < loads.size(); ++i) dynamic_cast<ForceLoad&>(loads[i]).setMagnitude(1.0 + i);
-        measure(state, [&] { save(project, folder, mode); });
+        // The files that a save replaces were written long before, and are on the disk.
+        ::sync();
+        if (syncsAll) {
+            measure(state, [&] { save(project, folder, mode); });
+        } else {
+            measureSyncingOnlyFiles(state, [&] { save(project, folder, mode); });
+        }
     });
 }
 
@@ -190,6 +205,8 @@ void addProjectBenchmarks() {
     addBesideMappingFile("alone", false);
     addBesideMappingFile("beside-mapping", true);
     addSaveInPlace("save/separate-in-place", StorageMode::SeparatedFiles);
+    addSaveInPlace("save/separate-in-place/files-synced", StorageMode::SeparatedFiles, /*syncsAll=*/false);
+    addSaveSyncingOnlyFiles("one/large", kLarge, StorageMode::OneFile);
     addSaveInPlace("switch/separate-to-one", StorageMode::OneFile);
     for (const auto& [size, loadCount] : {std::pair<std::string, int>{"small", kSmall}, {"large", kLarge}}) {
         addLoadAndSave("one/" + size, loadCount, StorageMode::OneFile);

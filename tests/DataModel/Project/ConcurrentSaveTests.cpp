@@ -131,9 +131,9 @@ protected:
                 edit(*project);
                 return true;
             },
-            [&folder, project, this] {
+            [&folder, project, mode = GetParam()] {
                 VandoralMessages messages;
-                return saveProject(*project, folder.path(), messages, GetParam());
+                return saveProject(*project, folder.path(), messages, mode);
             });
     }
 
