@@ -379,10 +379,7 @@ bool StagedFile::takeOver(std::string_view path) {
 }
 
 bool StagedFile::close() {
-    if (descriptor_ < 0) return good_;
-    // Whoever waits for the disk later has less to wait for.
-    if (good_ && !isSynced_) startSync();
-    if (::close(std::exchange(descriptor_, -1)) != 0) fail(path_);
+    if (descriptor_ >= 0 && ::close(std::exchange(descriptor_, -1)) != 0) fail(path_);
     return good_;
 }
 

@@ -178,7 +178,7 @@ public:
     /// It must be on the same file system.
     bool takeOver(std::string_view path);
 
-    /// Ends the writing, and has the disk begin on what was written. True if all of it succeeded.
+    /// Ends the writing. True if all of it succeeded.
     [[nodiscard]] bool close();
 
     /// Closes if need be, and puts the new contents in place.

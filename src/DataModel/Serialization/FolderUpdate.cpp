@@ -245,8 +245,8 @@ bool FolderUpdate::putJournalInPlace(const SaveJournal& journal) {
         otherFailure_ = file.failure();
         return false;
     }
-    // Once the journal is found, the files that it renames must be whole. A single wait for the disk costs far less
-    // than one for each file, whose writing has begun when it was closed.
+    // Once the journal is found, the files that it renames must be whole, and found under their names. A single wait
+    // for the disk costs far less than one for each file: the system writes them all in one pass.
     if (!sync(openFolder_.syncFileSystem())) return false;
     if (!file.commit()) {
         otherFailure_ = file.failure();

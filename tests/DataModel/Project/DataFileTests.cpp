@@ -525,6 +525,10 @@ TEST_P(ProjectWithFiles, AHostsFileGoesInPlaceWithTheRestOfTheSaveOrNotAtAll) {
     allowRename = nullptr;
     expectOld();
 
+    // Beside the project, files and a folder that only look like the system's own: they stay.
+    const char* const lookAlikes[] = {"incoming.vandoral-tmp.txt", "incoming", "mine.vandoral-tmp/kept.txt",
+                                      "save.vandoral-journal.txt"};
+    for (const char* name : lookAlikes) folder.write(name, "mine");
     const std::set<std::string> names = folder.names();
     ProjectSimulation edited = loadedFrom(folder);
     editWithCallback(edited, [] {});
@@ -533,8 +537,11 @@ TEST_P(ProjectWithFiles, AHostsFileGoesInPlaceWithTheRestOfTheSaveOrNotAtAll) {
     EXPECT_EQ(folder.read("component.file.vandoral"), "new solid");
     // Nothing of the host's writing is left beside the project, not even what the killed save had staged.
     std::set<std::string> expected = names;
-    std::erase_if(expected, [](const std::string& name) { return name.ends_with(".vandoral-tmp"); });
+    std::erase_if(expected, [](const std::string& name) {
+        return name.ends_with(".vandoral-tmp") && name != "mine.vandoral-tmp";
+    });
     EXPECT_EQ(folder.names(), expected);
+    for (const char* name : lookAlikes) EXPECT_EQ(folder.read(name), "mine") << name;
 }
 
 // A save carries out what a journal in its folder lists only if this system can have written it: a regular file that
