@@ -129,6 +129,14 @@ const std::string& VandoralObject::folderPath() const { return location_ ? locat
 
 StorageMode VandoralObject::storageMode() const { return location_ ? location_->mode : StorageMode::SeparatedFiles; }
 
+void VandoralObject::noteFolderState(std::optional<std::uint64_t> state) {
+    if (!location_) return;
+    // The location is shared with every object of the load or save; the state is the root's alone.
+    auto location = std::make_shared<StorageLocation>(*location_);
+    location->folderState = state;
+    location_ = std::move(location);
+}
+
 void VandoralObject::setStorageMode(StorageMode mode) {
     if (mode != StorageMode::SeparatedFiles && mode != StorageMode::OneFile) return;
     location_ = std::make_shared<StorageLocation>(StorageLocation{folderPath(), mode, std::nullopt});

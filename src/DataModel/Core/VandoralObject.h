@@ -112,6 +112,9 @@ public:
     /// Ignores a value that is neither of the two modes.
     void setStorageMode(StorageMode mode);
 
+    /// Of a root: how its last load or save left the folder's entries, for the next save to tell another's changes.
+    void noteFolderState(std::optional<std::uint64_t> state);
+
     /// The name of the file that holds this object's document. Empty unless it has an id.
     virtual std::string fileName(DocumentKind kind = DocumentKind::Object) const;
 

@@ -116,7 +116,10 @@ public:
         if (code == MessageCode::Ok && id.isUndefined()) code = findRootId();
         if (code == MessageCode::Ok) code = readRoot(id.isUndefined() ? candidates_.front() : id.text());
         if (code != MessageCode::Ok) return code;
-        noteFolderState();
+        // The folder is still held, so nothing has changed it since it was read.
+        if (isSameFile(root_.folderPath(), cache_->folderPath())) {
+            root_.noteFolderState(entriesStampOf(cache_->folderPath()));
+        }
 
         const char* text = messages_.warnings.empty() ? "Load successful" : "Load successful with warnings";
         root_.reportMessage(messages_, MessageCode::OperationSuccessful, withPathSuffix(text, path_));
@@ -124,14 +127,6 @@ public:
     }
 
 private:
-    /// So that a save in place can tell whether someone else has changed the folder since. It is held still.
-    void noteFolderState() {
-        if (!root_.location() || !isSameFile(root_.location()->folder, cache_->folderPath())) return;
-        auto location = std::make_shared<StorageLocation>(*root_.location());
-        location->folderState = entriesStampOf(cache_->folderPath());
-        root_.setLocation(std::move(location));
-    }
-
     /// Until the root has read its document, a message names the id of that document once it is known.
     int report(int code, std::string text) {
         return root_.reportReadingMessage(messages_, code, std::move(text), rootId_);

@@ -98,14 +98,6 @@ int saveTree(VandoralObject& root, const std::string& folder, VandoralMessages& 
     return reportRefusal(root, messages, flushed, serializer->files().failure());
 }
 
-/// Notes how this save has left the folder, so that the next one can tell whether someone else has changed it since.
-void noteFolderState(VandoralObject& root, const FolderUpdate& files) {
-    if (!root.location()) return;
-    auto location = std::make_shared<StorageLocation>(*root.location());
-    location->folderState = files.stamp();
-    root.setLocation(std::move(location));
-}
-
 }  // namespace
 
 bool saveProject(VandoralObject& root, const std::string& folder, VandoralMessages& messages, StorageMode mode,
@@ -124,7 +116,8 @@ bool saveProject(VandoralObject& root, const std::string& folder, VandoralMessag
             messages, MessageCode::VdlTextFileNotSaved,
             withPathSuffix("One or more vdl binary files failed to be saved as text files.", givenFolder));
     }
-    noteFolderState(root, serializer->files());
+    // So that the next save can tell whether someone else has changed the folder since.
+    root.noteFolderState(serializer->files().stamp());
     return true;
 }
 

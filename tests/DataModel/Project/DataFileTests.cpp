@@ -503,7 +503,8 @@ TEST_P(ProjectWithFiles, AHostsFileGoesInPlaceWithTheRestOfTheSaveOrNotAtAll) {
         edited.getGeometry()[0].getComponent().setWriteCallback([afterWriting](const char* path) {
             const bool written = replaceFile(path, "new solid");
             afterWriting();
-            return written && splitPath(path).fileName() == "component.file.vandoral" ? 0 : -9988;
+            return written && splitPath(path).fileName() == "component.file.vandoral" ? MessageCode::Ok
+                                                                                      : MessageCode::WritingFile;
         });
     };
     const auto expectOld = [&] {
