@@ -137,8 +137,11 @@ TEST_P(InterruptedSave, AKillLeavesTheWholeOldProjectOrTheWholeNewOne) {
     int foundBefore = 0;
     int foundAfter = 0;
     for (int kill = 0; kill < kKills; ++kill) {
-        // Evenly over the whole save, each somewhere within its own stretch.
-        const double share = (kill + std::uniform_real_distribution<double>(0.0, 1.0)(random)) / kKills;
+        // Over the whole save, each somewhere within its own stretch, and the stretches the shorter the earlier: a
+        // switch to one document reaches its point of no return early, and then spends most of its time deleting the
+        // separate documents and waiting for the disk.
+        const double stretch = (kill + std::uniform_real_distribution<double>(0.0, 1.0)(random)) / kKills;
+        const double share = stretch * stretch;
         ASSERT_LT(share, 1.0);
         const auto delay = std::chrono::duration_cast<Clock::duration>(length * share);
         SCOPED_TRACE(testing::Message() << "killed after " << std::chrono::duration<double>(delay).count() << " s");
