@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <map>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -15,8 +16,14 @@ struct UnknownNames {
     std::unordered_map<std::string_view, std::uint32_t> indices;
 };
 
-std::map<std::string, UnknownNames>& unknownValueRegistry() {
-    static std::map<std::string, UnknownNames> registry;
+/// Loads of separate projects in separate threads may meet values that are new to it at once.
+struct UnknownValueRegistry {
+    std::mutex mutex;
+    std::map<std::string, UnknownNames> namesByType;
+};
+
+UnknownValueRegistry& unknownValueRegistry() {
+    static UnknownValueRegistry registry;
     return registry;
 }
 
@@ -45,7 +52,9 @@ bool VandoralEnum::fromString(std::string_view text, bool allowUnknown) {
 }
 
 std::uint32_t VandoralEnum::unknownValueFromText(std::string_view text) const {
-    auto& [names, indices] = unknownValueRegistry()[table().typeName];
+    UnknownValueRegistry& registry = unknownValueRegistry();
+    const std::lock_guard guard(registry.mutex);
+    auto& [names, indices] = registry.namesByType[table().typeName];
     auto found = indices.find(text);
     if (found == indices.end()) {
         const auto index = static_cast<std::uint32_t>(names.size());
@@ -56,7 +65,9 @@ std::uint32_t VandoralEnum::unknownValueFromText(std::string_view text) const {
 
 const char* VandoralEnum::unknownValueText(std::uint32_t value) const {
     if (value <= maxValue()) return "";
-    const std::deque<std::string>& names = unknownValueRegistry()[table().typeName].names;
+    UnknownValueRegistry& registry = unknownValueRegistry();
+    const std::lock_guard guard(registry.mutex);
+    const std::deque<std::string>& names = registry.namesByType[table().typeName].names;
     const std::uint32_t index = value - maxValue() - 1;
     return index < names.size() ? names[index].c_str() : "";
 }

@@ -11,9 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -195,6 +197,7 @@ std::optional<std::uint64_t> entriesStampOf(std::string_view folder) {
     // A sum does not depend on the order of the listing.
     std::uint64_t sum = 0;
     while (const dirent* entry = ::readdir(listing)) {
+        if (std::string_view(entry->d_name) == OpenFolder::kQueueFileName) continue;
         const std::size_t name = std::hash<std::string_view>{}(entry->d_name);
         sum += mixed(name ^ mixed(static_cast<std::uint64_t>(entry->d_ino)));
     }
@@ -202,26 +205,170 @@ std::optional<std::uint64_t> entriesStampOf(std::string_view folder) {
     return sum;
 }
 
+FileResult syncFiles(const std::vector<std::string>& paths) {
+    // The disk takes many requests at once far faster than one after the other.
+    constexpr std::size_t kFilesPerThread = 4;
+    constexpr std::size_t kMostThreads = 128;
+    std::atomic<std::size_t> next = 0;
+    std::mutex failureMutex;
+    FileResult failure;
+    const auto syncSome = [&] {
+        for (std::size_t index = next++; index < paths.size(); index = next++) {
+            if (FileResult synced = syncFile(paths[index]); !synced) {
+                const std::lock_guard guard(failureMutex);
+                if (!failure.error) failure = std::move(synced);
+            }
+        }
+    };
+    const std::size_t threads = std::min((paths.size() + kFilesPerThread - 1) / kFilesPerThread, kMostThreads);
+    std::vector<std::thread> helpers;
+    for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(syncSome);
+    syncSome();
+    for (std::thread& helper : helpers) helper.join();
+    return failure;
+}
+
+std::optional<std::uint64_t> unwrittenBytes() {
+    std::FILE* file = std::fopen("/proc/meminfo", "re");
+    if (file == nullptr) return std::nullopt;
+    // Data waiting to be written, and data on its way to the disk, in kilobytes.
+    std::uint64_t bytes = 0;
+    int found = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        unsigned long long kilobytes = 0;
+        if (std::sscanf(line, "Dirty: %llu kB", &kilobytes) == 1 ||
+            std::sscanf(line, "Writeback: %llu kB", &kilobytes) == 1) {
+            bytes += std::uint64_t{kilobytes} * 1024;
+            ++found;
+        }
+    }
+    std::fclose(file);
+    if (found != 2) return std::nullopt;
+    return bytes;
+}
+
 namespace {
 
-/// The folders that this process holds locked, by device and inode. The system's lock belongs to one opening of a
-/// folder; another opening in the same process, as by a load within a save, would wait for it in vain.
+/// The folders that this process holds locked, by device, inode and thread. The system's lock belongs to one opening
+/// of a folder; another opening in the same thread, as by a load within a save, would wait for it in vain. Threads
+/// that use separate folders share the table, so it has a mutex of its own.
 struct HeldLock {
     OpenFolder::Lock kind;
     const OpenFolder* owner;  ///< The opening that holds the system's lock.
     int holders;
 };
-std::map<std::pair<std::uint64_t, std::uint64_t>, HeldLock>& heldLocks() {
-    static std::map<std::pair<std::uint64_t, std::uint64_t>, HeldLock> locks;
-    return locks;
+struct HeldLocks {
+    std::mutex mutex;
+    std::map<OpenFolder::Holder, HeldLock> locks;
+};
+HeldLocks& heldLocks() {
+    static HeldLocks held;
+    return held;
 }
 
+/// The system offers no wait with a time limit, so a lock is tried again and again, ever less often, until
+/// `deadline`. False after the deadline; true as well where the file system has no such locks, which is as good as it
+/// gets there.
+bool pollLock(int descriptor, int operation, std::chrono::steady_clock::time_point deadline) {
+    auto pause = std::chrono::milliseconds(1);
+    constexpr auto kLongestPause = std::chrono::milliseconds(20);
+    while (::flock(descriptor, operation | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, kLongestPause);
+    }
+    return true;
+}
+
+bool isSameNode(const struct stat& one, const struct stat& other) {
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+/// The place of an exclusive lock in the queue of a folder: the exclusive lock of the queue's file. Shared locks that
+/// come later pass through that file's lock, and so wait behind it, while those held already run to their end.
+class QueuePlace {
+public:
+    QueuePlace() = default;
+    QueuePlace(const QueuePlace&) = delete;
+    QueuePlace& operator=(const QueuePlace&) = delete;
+    ~QueuePlace() { leave(); }
+
+    /// Waits for those queued before. False only after the deadline; where the file cannot be made, there is no
+    /// queue, and the caller waits without one.
+    bool join(const std::string& folder, std::chrono::steady_clock::time_point deadline) {
+        path_ = joinPath(folder, OpenFolder::kQueueFileName);
+        const std::string path = nativePath(path_);
+        for (;;) {
+            descriptor_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, kNewFileMode);
+            struct stat opened {};
+            if (descriptor_ < 0 || ::fstat(descriptor_, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+                if (descriptor_ >= 0) ::close(std::exchange(descriptor_, -1));
+                return true;
+            }
+            if (!pollLock(descriptor_, LOCK_EX, deadline)) {
+                // The file is another's place in the queue.
+                ::close(std::exchange(descriptor_, -1));
+                return false;
+            }
+            // The one before took the file away as it left: a lock on it keeps no one out any more.
+            struct stat named {};
+            if (::lstat(path.c_str(), &named) == 0 && isSameNode(opened, named)) return true;
+            ::close(std::exchange(descriptor_, -1));
+        }
+    }
+
+    /// Lets those queued behind go on: the name goes first, so that none that come later take the file for a queue.
+    void leave() {
+        if (descriptor_ < 0) return;
+        ::unlink(nativePath(path_).c_str());
+        ::close(std::exchange(descriptor_, -1));
+    }
+
+    /// Waits for the exclusive lock that is queued in `folder`, if any. False after the deadline.
+    static bool passBehind(const std::string& folder, std::chrono::steady_clock::time_point deadline) {
+        const std::string path = nativePath(joinPath(folder, OpenFolder::kQueueFileName));
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (descriptor < 0) return true;
+        struct stat status {};
+        const bool passed =
+            ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || pollLock(descriptor, LOCK_SH, deadline);
+        ::close(descriptor);
+        return passed;
+    }
+
+    /// Removes the file of the queue of `folder` if no one waits in it: a process that was killed while it waited
+    /// left it.
+    static void removeIfLeft(const std::string& folder) {
+        QueuePlace left;
+        left.path_ = joinPath(folder, OpenFolder::kQueueFileName);
+        left.descriptor_ = ::open(nativePath(left.path_).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        struct stat status {};
+        const bool isFree = left.descriptor_ >= 0 && ::fstat(left.descriptor_, &status) == 0 &&
+                            S_ISREG(status.st_mode) && ::flock(left.descriptor_, LOCK_EX | LOCK_NB) == 0;
+        if (!isFree && left.descriptor_ >= 0) ::close(std::exchange(left.descriptor_, -1));
+    }
+
+private:
+    std::string path_;
+    int descriptor_ = -1;
+};
+
 }  // namespace
+
+void OpenFolder::removeLeftQueue() const {
+    if (isLocked_) QueuePlace::removeIfLeft(path_);
+}
 
 OpenFolder::OpenFolder(std::string_view path)
     : path_(path), descriptor_(::open(nativePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     struct stat status {};
-    if (descriptor_ >= 0 && ::fstat(descriptor_, &status) == 0) identity_ = {status.st_dev, status.st_ino};
+    if (descriptor_ >= 0 && ::fstat(descriptor_, &status) == 0) {
+        holder_.device = status.st_dev;
+        holder_.inode = status.st_ino;
+    }
 }
 
 OpenFolder::~OpenFolder() {
@@ -238,54 +385,61 @@ std::error_code OpenFolder::busy() {
 void OpenFolder::unlock() {
     if (!isLocked_) return;
     isLocked_ = false;
-    const auto held = heldLocks().find(identity_);
-    if (held == heldLocks().end()) return;
-    if (held->second.owner == this) {
+    HeldLocks& held = heldLocks();
+    const std::lock_guard guard(held.mutex);
+    const auto found = held.locks.find(holder_);
+    if (found == held.locks.end()) return;
+    if (found->second.owner == this) {
         ::flock(descriptor_, LOCK_UN);
-        heldLocks().erase(held);
-    } else if (--held->second.holders == 0) {
-        heldLocks().erase(held);
+        held.locks.erase(found);
+    } else if (--found->second.holders == 0) {
+        held.locks.erase(found);
     }
 }
 
 FileResult OpenFolder::lock(Lock kind, std::chrono::milliseconds wait) {
     if (descriptor_ < 0) return {path_, std::make_error_code(std::errc::bad_file_descriptor)};
-    const auto held = heldLocks().find(identity_);
-    if (held != heldLocks().end()) {
-        HeldLock& lock = held->second;
-        // Within what this process holds already; but a lock that others share cannot be made exclusive here.
-        const bool isCovered = lock.kind == Lock::Exclusive || kind == Lock::Shared;
-        const bool isSoleOwner = lock.owner == this && lock.holders == 1;
-        if (!isCovered && !isSoleOwner) return {path_, busy()};
-        if (isCovered) {
-            if (!isLocked_) ++lock.holders;
-            isLocked_ = true;
-            return {};
+    holder_.thread = std::this_thread::get_id();
+    {
+        HeldLocks& held = heldLocks();
+        const std::lock_guard guard(held.mutex);
+        const auto found = held.locks.find(holder_);
+        if (found != held.locks.end()) {
+            HeldLock& lock = found->second;
+            // Within what this thread holds already; but a lock that others share cannot be made exclusive here.
+            const bool isCovered = lock.kind == Lock::Exclusive || kind == Lock::Shared;
+            const bool isSoleOwner = lock.owner == this && lock.holders == 1;
+            if (!isCovered && !isSoleOwner) return {path_, busy()};
+            if (isCovered) {
+                if (!isLocked_) ++lock.holders;
+                isLocked_ = true;
+                return {};
+            }
         }
     }
 
-    const int operation = (kind == Lock::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    // The system offers no wait with a time limit, so the lock is tried again and again, ever less often.
-    auto pause = std::chrono::milliseconds(1);
-    constexpr auto kLongestPause = std::chrono::milliseconds(50);
-    while (::flock(descriptor_, operation) != 0) {
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) {
-            // A file system without locks: as good as it gets there.
-            unlock();
-            return {};
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            // A lock that was to be made exclusive may be gone.
-            unlock();
-            return {path_, busy()};
-        }
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, kLongestPause);
+    if (FileResult waited = waitForLock(kind, std::chrono::steady_clock::now() + wait); !waited) {
+        // A lock that was to be made exclusive may be gone.
+        unlock();
+        gaveUpWaiting_ = true;
+        return waited;
     }
-    heldLocks()[identity_] = {kind, this, 1};
+    HeldLocks& held = heldLocks();
+    const std::lock_guard guard(held.mutex);
+    held.locks[holder_] = {kind, this, 1};
     isLocked_ = true;
+    return {};
+}
+
+FileResult OpenFolder::waitForLock(Lock kind, std::chrono::steady_clock::time_point deadline) {
+    const int operation = kind == Lock::Shared ? LOCK_SH : LOCK_EX;
+    // A shared lock would be granted beside the others at once, so it has to look for a queue first.
+    if (kind == Lock::Shared && !QueuePlace::passBehind(path_, deadline)) return {path_, busy()};
+    // Uncontended, as nearly always, an exclusive lock touches nothing but the folder.
+    if (::flock(descriptor_, operation | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR)) return {};
+    QueuePlace place;
+    if (kind == Lock::Exclusive && !place.join(path_, deadline)) return {path_, busy()};
+    if (!pollLock(descriptor_, operation, deadline)) return {path_, busy()};
     return {};
 }
 
@@ -352,6 +506,7 @@ bool StagedFile::isTemporaryName(std::string_view name) { return name.ends_with(
 
 bool StagedFile::write(std::string_view bytes) {
     if (!bytes.empty()) isSynced_ = false;
+    bytesWritten_ += bytes.size();
     const bool written = good_ && transferAll(bytes.size(), [&](std::size_t done) {
                              return ::write(descriptor_, bytes.data() + done, bytes.size() - done);
                          });

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -82,15 +83,25 @@ struct FileStamp {
 std::optional<FileStamp> stampOf(std::string_view path);
 
 /// What tells one state of a folder's entries from another: each name with the file that it stands for. A file that
-/// is replaced by another under its name changes it, even within one tick of the clock. Nothing if the folder cannot
-/// be listed.
+/// is replaced by another under its name changes it, even within one tick of the clock. The file in which saves wait
+/// for the folder does not count. Nothing if the folder cannot be listed.
 std::optional<std::uint64_t> entriesStampOf(std::string_view folder);
+
+/// Waits until the contents of each file are on the disk, working on many at once. The first failure, if any.
+FileResult syncFiles(const std::vector<std::string>& paths);
+
+/// How much data the system as a whole holds that is not on the disk yet, as far as it tells.
+std::optional<std::uint64_t> unwrittenBytes();
 
 /// What the system is asked to do to a folder as a whole: wait for other processes that save into it, and put on the
 /// disk what has been done in it. Held open until this is destroyed.
 class OpenFolder {
 public:
     enum class Lock { Shared, Exclusive };
+
+    /// Where an exclusive lock that has to wait queues, so that shared ones that come later wait for it in turn. It is
+    /// there only while someone waits, and no load or save takes it for a part of the project.
+    static constexpr const char* kQueueFileName = "save.vandoral-lock";
 
     /// Opening needs no right to write the folder.
     explicit OpenFolder(std::string_view path);
@@ -105,13 +116,25 @@ public:
     /// other processes to let it go: any number may share it, one alone may hold it exclusively. It needs no file and
     /// goes with the process, however that ends. Fails with `busy()` after the wait; where the file system has no such
     /// locks, succeeds without one.
+    ///
+    /// Holders take turns: an exclusive lock that has to wait for shared ones keeps new ones from starting, through
+    /// the lock of the file `kQueueFileName` in the folder, so it waits only for those that hold it now; and a shared
+    /// lock waits for the exclusive one that is held and the one that is waiting. Where that file cannot be made, as in
+    /// a folder that cannot be written, the lock is waited for without it.
     FileResult lock(Lock kind, std::chrono::milliseconds wait);
 
-    /// Whether a lock is held. Where the process holds one on the folder already, through another opening, that one
-    /// serves, if it is of the kind asked for or exclusive.
+    /// Whether a lock is held. Where the same thread holds one on the folder already, through another opening, that one
+    /// serves, if it is of the kind asked for or exclusive. Another thread's does not: it is waited for as another
+    /// process's is.
     bool isLocked() const { return isLocked_; }
 
+    /// Whether a lock was ever refused with `busy()`.
+    bool gaveUpWaiting() const { return gaveUpWaiting_; }
+
     void unlock();
+
+    /// Removes the file of the queue where no one waits in it any more. For one who holds the lock exclusively.
+    void removeLeftQueue() const;
 
     /// Waits until the folder's own entries, the names in it, are on the disk.
     FileResult syncEntries() const;
@@ -119,11 +142,23 @@ public:
     /// Waits until all that has been written to the folder's file system is on the disk, entries and contents alike.
     FileResult syncFileSystem() const;
 
+    /// Who holds a lock: one folder, in one thread.
+    struct Holder {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::thread::id thread;
+
+        auto operator<=>(const Holder&) const = default;
+    };
+
 private:
+    FileResult waitForLock(Lock kind, std::chrono::steady_clock::time_point deadline);
+
     std::string path_;
     int descriptor_ = -1;
-    std::pair<std::uint64_t, std::uint64_t> identity_;
+    Holder holder_;
     bool isLocked_ = false;
+    bool gaveUpWaiting_ = false;
 };
 
 /// A regular file, read from its start to its end.
@@ -174,6 +209,11 @@ public:
     /// Whether all that was written has been synced.
     bool isSynced() const { return isSynced_; }
 
+    /// For one who syncs the file by its path, once it is closed: where it is, and how much was written.
+    std::string stagedPath() const { return temporaryPath(); }
+    std::uint64_t bytesWritten() const { return bytesWritten_; }
+    void noteSynced() { isSynced_ = good_; }
+
     /// Takes the file at `path`, written by someone else, for the new contents, in the place of what was written here.
     /// It must be on the same file system.
     bool takeOver(std::string_view path);
@@ -205,6 +245,7 @@ private:
     bool good_ = false;
     bool ownsTemporary_ = false;
     bool isSynced_ = false;
+    std::uint64_t bytesWritten_ = 0;
     FileResult failure_;
 };
 

@@ -116,8 +116,14 @@ public:
         if (code == MessageCode::Ok && id.isUndefined()) code = findRootId();
         if (code == MessageCode::Ok) code = readRoot(id.isUndefined() ? candidates_.front() : id.text());
         if (code != MessageCode::Ok) return code;
-        // The folder is still held, so nothing has changed it since it was read.
-        if (isSameFile(root_.folderPath(), cache_->folderPath())) {
+        if (cache_->holdsFolder() && cache_->heldFolder().gaveUpWaiting()) {
+            // What was read is what that save will leave, if it ends well, or what it found, if it never ends.
+            root_.reportMessage(messages_, MessageCode::ReadingFutureObject,
+                                "The folder \"" + cache_->folderPath() +
+                                    "\" was read while another process was saving it: that save kept it longer than "
+                                    "the wait of a minute.");
+        } else if (isSameFile(root_.folderPath(), cache_->folderPath())) {
+            // The folder is still held, so nothing has changed it since it was read.
             root_.noteFolderState(entriesStampOf(cache_->folderPath()));
         }
 

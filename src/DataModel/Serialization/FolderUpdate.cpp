@@ -17,6 +17,13 @@ constexpr std::pair<std::vector<std::string> SaveJournal::*, const char*> kJourn
     {&SaveJournal::discarded, "discarded"},
 };
 
+// A file takes at least a page of the system's memory until it is written.
+constexpr std::uint64_t kPageSize = 4096;
+// From this many files on, one wait for the whole file system may be quicker than one for each file.
+constexpr std::size_t kManyFiles = 256;
+// What other programs may have left unwritten for that wait still to be quicker.
+constexpr std::uint64_t kOthersUnwritten = std::uint64_t{32} << 20;
+
 // Where a host writes the files that a save then stages. Its name is one of those that the system keeps for itself.
 constexpr const char* kWritingFolderName = "incoming.vandoral-tmp";
 
@@ -147,6 +154,7 @@ FolderUpdate::FolderUpdate(std::string folder, std::chrono::milliseconds wait)
         otherFailure_ = std::move(locked);
         return;
     }
+    openFolder_.removeLeftQueue();
     isPreviousSaveDone_ = !finishInterruptedSave(folder_, &otherFailure_);
     if (pathExists(writingFolder())) removeWritingFolder(writingFolder());
     existingNames_ = listFolderNames(folder_);
@@ -239,15 +247,43 @@ bool FolderUpdate::sync(FileResult synced) {
     return false;
 }
 
+bool FolderUpdate::syncStaged(const StagedFile* journal) {
+    std::vector<StagedFile*> files;
+    for (const std::unique_ptr<StagedFile>& staged : staged_) {
+        if (!staged->isSynced()) files.push_back(staged.get());
+    }
+    std::vector<std::string> paths;
+    std::uint64_t bytes = 0;
+    for (const StagedFile* file : files) {
+        paths.push_back(file->stagedPath());
+        bytes += file->bytesWritten() + kPageSize;
+    }
+    if (journal != nullptr) paths.push_back(journal->stagedPath());
+    if (paths.empty()) return true;
+
+    // One wait for the whole file system writes many files in one pass, and costs far less than one wait for each; but
+    // it also waits for all that other programs have written there. So it is taken only for many files, and only while
+    // the system holds little unwritten data besides this save's.
+    const std::optional<std::uint64_t> unwritten = paths.size() >= kManyFiles ? unwrittenBytes() : std::nullopt;
+    const bool isFileSystemWorth = unwritten && *unwritten <= bytes + kOthersUnwritten;
+    if (isFileSystemWorth) {
+        if (!sync(openFolder_.syncFileSystem())) return false;
+    } else {
+        // Before a journal may name them, the files must be found under their staged names as well.
+        if (!sync(syncFiles(paths)) || (journal != nullptr && !sync(openFolder_.syncEntries()))) return false;
+    }
+    for (StagedFile* file : files) file->noteSynced();
+    return true;
+}
+
 bool FolderUpdate::putJournalInPlace(const SaveJournal& journal) {
     StagedFile file(pathOf(SaveJournal::kFileName));
     if (!file.write(journal.text()) || !file.close()) {
         otherFailure_ = file.failure();
         return false;
     }
-    // Once the journal is found, the files that it renames must be whole, and found under their names. A single wait
-    // for the disk costs far less than one for each file: the system writes them all in one pass.
-    if (!sync(openFolder_.syncFileSystem())) return false;
+    // Once the journal is found, the files that it renames must be whole, and found under their names.
+    if (!syncStaged(&file)) return false;
     if (!file.commit()) {
         otherFailure_ = file.failure();
         return false;
@@ -261,8 +297,7 @@ bool FolderUpdate::putJournalInPlace(const SaveJournal& journal) {
 bool FolderUpdate::commitInOneStep(const SaveJournal& journal) {
     bool isDone = true;
     if (!staged_.empty()) {
-        StagedFile& file = *staged_[0];
-        isDone = (file.isSynced() || sync(openFolder_.syncFileSystem())) && file.commit();
+        isDone = syncStaged(nullptr) && staged_[0]->commit();
     } else if (!journal.removed.empty()) {
         isDone = removeUnlessGone(folder_, journal.removed[0], &otherFailure_);
     }

@@ -130,6 +130,8 @@ public:
 
 private:
     SaveJournal plannedChanges() const;
+    /// Puts on the disk the staged files that are not there yet, and `journal` if given.
+    bool syncStaged(const StagedFile* journal);
     bool putJournalInPlace(const SaveJournal& journal);
     bool commitInOneStep(const SaveJournal& journal);
     bool sync(FileResult synced);

@@ -9,16 +9,19 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <thread>
 
-// Processes that save into one folder at the same time, and others that read it meanwhile.
+// Processes that save into one folder at the same time, and others that read it meanwhile; and threads that use
+// folders of their own.
 
 namespace VandoralDataModel {
 namespace {
 
 using namespace Support;
 using Study = ProblemDefinitionStudySimulation;
+using Clock = std::chrono::steady_clock;
 
 constexpr int kLoads = 150;
 constexpr int kRemovedLoads = 40;
@@ -197,6 +200,77 @@ TEST_P(ConcurrentSaves, TwoSavesAtOnceLeaveOneWholeEditAndReadersNeverSeeAMix) {
     RecordProperty("second edit last", laterWins[1]);
 }
 
+/// Loads the folder again and again until `stop` can be read, and writes to `started` once it has loaded it once. Fails
+/// unless every load found a whole project of `loads` loads.
+pid_t startViewer(const ScratchFolder& folder, int started, int stop, std::size_t loads) {
+    const pid_t child = fork();
+    if (child == 0) {
+        bool allWhole = true;
+        for (pollfd done{.fd = stop, .events = POLLIN, .revents = 0}; poll(&done, 1, 0) == 0;) {
+            ProjectSimulation project;
+            VandoralMessages messages;
+            allWhole = allWhole && loadProjectFromPath(project, folder.path(), messages) && messages.errors.empty() &&
+                       messages.warnings.empty() && studyOf(project).getLoads().size() == loads;
+            if (started >= 0 && write(started, "!", 1) == 1) started = -1;
+        }
+        _exit(allWhole ? 0 : 1);
+    }
+    return child;
+}
+
+/// Changes every load of the project, so that a save in place writes each of them.
+void setMagnitudes(ProjectSimulation& project, double magnitude) {
+    Study& study = studyOf(project);
+    for (std::size_t i = 0; i < study.getLoads().size(); ++i) {
+        dynamic_cast<ForceLoad&>(study.getLoads()[i]).setMagnitude(magnitude);
+    }
+}
+
+/// Viewers that reload the folder all the time would keep a save out for good if a save only waited for a moment when
+/// none of them reads. A save that waits keeps new loads from starting, so it waits only for those that run.
+TEST_P(ConcurrentSaves, LoadsInALoopKeepNoSaveOutForLongerThanTheLoadsThatRun) {
+    constexpr int kSaves = 6;
+    const ScratchFolder folder;
+    std::filesystem::copy(original.path(), folder.path());
+    ProjectSimulation project;
+    ASSERT_TRUE(loads(project, folder));
+    int magnitude = 10;
+    const auto saveChanged = [&] {
+        setMagnitudes(project, ++magnitude);
+        const Clock::time_point begin = Clock::now();
+        EXPECT_TRUE(saves(project, folder, GetParam()));
+        return Clock::now() - begin;
+    };
+    Clock::duration alone{};
+    for (int i = 0; i < 3; ++i) alone = std::max(alone, saveChanged());
+
+    int started[2];
+    int stop[2];
+    ASSERT_EQ(pipe(started), 0);
+    ASSERT_EQ(pipe(stop), 0);
+    const pid_t viewers[2] = {startViewer(folder, started[1], stop[0], kLoads),
+                              startViewer(folder, started[1], stop[0], kLoads)};
+    char bytes[2];
+    ASSERT_EQ(read(started[0], bytes, 1) + read(started[0], bytes + 1, 1), 2);
+    const Clock::duration allowed = std::max(alone * 10, alone + std::chrono::seconds(2));
+    for (int i = 0; i < kSaves; ++i) {
+        SCOPED_TRACE(i);
+        const Clock::duration length = saveChanged();
+        EXPECT_LE(length, allowed) << std::chrono::duration_cast<std::chrono::milliseconds>(length).count()
+                                   << " ms, against "
+                                   << std::chrono::duration_cast<std::chrono::milliseconds>(alone).count()
+                                   << " ms alone";
+    }
+    ASSERT_EQ(write(stop[1], "", 1), 1);
+    for (const pid_t viewer : viewers) EXPECT_TRUE(succeeded(viewer)) << "a viewer found no whole project";
+    for (const int descriptor : {started[0], started[1], stop[0], stop[1]}) close(descriptor);
+
+    ProjectSimulation reopened;
+    ASSERT_TRUE(loads(reopened, folder));
+    EXPECT_EQ(outlineOf(reopened), outlineOf(project));
+    EXPECT_FALSE(folder.has(OpenFolder::kQueueFileName));
+}
+
 /// While another process holds the folder, a save waits no longer than it is allowed to, and then says why it gave up;
 /// it stages nothing in the meantime.
 TEST(FolderLock, ASaveGivesUpOnAFolderThatAnotherProcessKeepsAndSaysSo) {
@@ -228,6 +302,79 @@ TEST(FolderLock, ASaveGivesUpOnAFolderThatAnotherProcessKeepsAndSaysSo) {
     EXPECT_FALSE(after.isBusy());
     EXPECT_EQ(folder.names(), std::set<std::string>{"user.txt"});
     for (const int descriptor : ready) close(descriptor);
+}
+
+/// A load that gives up waiting for another process's save still reads the project, and says that it may be reading
+/// what that save is changing.
+TEST(FolderLock, ALoadThatGaveUpWaitingForAnotherProcessSaysSo) {
+    const ScratchFolder folder;
+    ProjectSimulation project;
+    project.setDescription("kept");
+    ASSERT_TRUE(saves(project, folder, StorageMode::SeparatedFiles));
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    // A save that stopped, as a process does in a debugger, keeps the folder as long as it likes.
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const FolderUpdate held(folder.path());
+        if (write(ready[1], "!", 1) == 1) pause();
+        _exit(1);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+
+    ProjectSimulation reopened;
+    VandoralMessages messages;
+    const Clock::time_point begin = Clock::now();
+    EXPECT_TRUE(loadProjectFromPath(reopened, folder.path(), messages));
+    EXPECT_GE(Clock::now() - begin, std::chrono::seconds(60));
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    for (const int descriptor : ready) close(descriptor);
+
+    EXPECT_EQ(reopened.getDescription(), "kept");
+    EXPECT_THAT(messages.warnings,
+                testing::ElementsAre(isMessage(MessageCode::ReadingFutureObject,
+                                               testing::HasSubstr("was read while another process was saving it"))));
+    EXPECT_THAT(messages.infos.back().text, testing::StartsWith("Load successful with warnings"));
+}
+
+/// Separate projects in separate folders, each used by a thread of its own at the same time.
+TEST(Threads, SeparateProjectsSaveAndLoadAtOnce) {
+    constexpr int kRounds = 30;
+    const auto makeProject = [](double magnitude) {
+        auto project = std::make_unique<ProjectSimulation>();
+        Study study;
+        addForces(study, 30, magnitude, "Force ");
+        project->getProblemDefinitionStudies().addCopy(study);
+        return project;
+    };
+    for (const StorageMode mode : kBothModes) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        const ScratchFolder loaded;
+        const auto shown = makeProject(7.0);
+        ASSERT_TRUE(saves(*shown, loaded, mode));
+        for (int round = 0; round < kRounds; ++round) {
+            const ScratchFolder folders[2];
+            const std::unique_ptr<ProjectSimulation> projects[2] = {makeProject(round), makeProject(-round)};
+            bool saved[2] = {false, false};
+            bool read = false;
+            ProjectSimulation reader;
+            {
+                std::jthread first([&] { saved[0] = static_cast<bool>(saves(*projects[0], folders[0], mode)); });
+                std::jthread second([&] { saved[1] = static_cast<bool>(saves(*projects[1], folders[1], mode)); });
+                std::jthread third([&] { read = static_cast<bool>(loads(reader, loaded)); });
+            }
+            for (int i = 0; i < 2; ++i) {
+                EXPECT_TRUE(saved[i]);
+                ProjectSimulation reopened;
+                ASSERT_TRUE(loads(reopened, folders[i]));
+                EXPECT_EQ(outlineOf(reopened), outlineOf(*projects[i]));
+            }
+            EXPECT_TRUE(read);
+            EXPECT_EQ(outlineOf(reader), outlineOf(*shown));
+        }
+    }
 }
 
 }  // namespace
