@@ -30,6 +30,8 @@ constexpr Ratio kRatios[] = {
     {"save in place of 6,000 changed loads, separate documents / syncing only files", "save/separate-in-place",
      "save/separate-in-place/files-synced", 1.5},
     {"save, one document / syncing only files", "save/one/large", "save/one/large/files-synced", 1.1},
+    {"save in place of 10 objects right after 512 MB of another program's unsynced writes / alone",
+     "save/ten-objects-in-place/beside-unsynced-writes", "save/ten-objects-in-place", 10},
     {"switch of 6,000 loads to one document / a save in place", "switch/separate-to-one", "save/separate-in-place",
      1.5},
     {"comparison / a tenth of the objects", "compare/large", "compare/small", 15},

@@ -157,6 +157,37 @@ void addSaveInPlace(const std::string& name, StorageMode mode, bool syncsAll = t
     });
 }
 
+/// Has another process write `megabytes` into a new file in `folder` and leave it to the system to put on the disk, as
+/// a solver that writes its results does.
+void writeUnsynced(const ScratchFolder& folder, int megabytes) {
+    if (fork() == 0) {
+        const std::string block(std::size_t{1} << 20, 'r');
+        std::ofstream file(folder / "results.bin", std::ios::binary);
+        for (int i = 0; i < megabytes; ++i) file << block;
+        _exit(file.good() ? 0 : 1);
+    }
+    int status = 0;
+    require(wait(&status) > 0 && status == 0, "the other program's writing");
+}
+
+/// A project of 10 objects in separate documents, with one load changed and saved in place: alone, or right after
+/// another program has written a lot to the same file system.
+void addSmallSaveInPlace(const std::string& name, int othersMegabytes) {
+    constexpr int kLoads = 4;
+    add(name, [=](benchmark::State& state) {
+        const SavedProject folder(kLoads, StorageMode::SeparatedFiles);
+        const ScratchFolder others;
+        ProjectSimulation project;
+        load(project, folder);
+        auto& loads =
+            dynamic_cast<ProblemDefinitionStudySimulation&>(project.getProblemDefinitionStudies()[0]).getLoads();
+        dynamic_cast<ForceLoad&>(loads[0]).setMagnitude(1.0);
+        ::sync();
+        if (othersMegabytes > 0) writeUnsynced(others, othersMegabytes);
+        measure(state, [&] { save(project, folder, StorageMode::SeparatedFiles); });
+    });
+}
+
 void addComparison(const std::string& size, int loadCount) {
     add("compare/" + size, [=](benchmark::State& state) {
         const SavedProject first(loadCount);
@@ -208,6 +239,8 @@ void addProjectBenchmarks() {
     addSaveInPlace("save/separate-in-place/files-synced", StorageMode::SeparatedFiles, /*syncsAll=*/false);
     addSaveSyncingOnlyFiles("one/large", kLarge, StorageMode::OneFile);
     addSaveInPlace("switch/separate-to-one", StorageMode::OneFile);
+    addSmallSaveInPlace("save/ten-objects-in-place", 0);
+    addSmallSaveInPlace("save/ten-objects-in-place/beside-unsynced-writes", 512);
     for (const auto& [size, loadCount] : {std::pair<std::string, int>{"small", kSmall}, {"large", kLarge}}) {
         addLoadAndSave("one/" + size, loadCount, StorageMode::OneFile);
         addLoadAndSave("separate/" + size, loadCount, StorageMode::SeparatedFiles);

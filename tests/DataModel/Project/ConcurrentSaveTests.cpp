@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -339,40 +340,48 @@ TEST(FolderLock, ALoadThatGaveUpWaitingForAnotherProcessSaysSo) {
     EXPECT_THAT(messages.infos.back().text, testing::StartsWith("Load successful with warnings"));
 }
 
-/// Separate projects in separate folders, each used by a thread of its own at the same time.
+/// Separate projects in separate folders, each used by a thread of its own at the same time: two that save again and
+/// again, and one that loads a third folder meanwhile.
 TEST(Threads, SeparateProjectsSaveAndLoadAtOnce) {
-    constexpr int kRounds = 30;
-    const auto makeProject = [](double magnitude) {
+    constexpr int kSavesEach = 150;
+    const auto makeProject = [] {
         auto project = std::make_unique<ProjectSimulation>();
         Study study;
-        addForces(study, 30, magnitude, "Force ");
+        addForces(study, 10, 1.0, "Force ");
         project->getProblemDefinitionStudies().addCopy(study);
         return project;
     };
     for (const StorageMode mode : kBothModes) {
         SCOPED_TRACE(static_cast<int>(mode));
-        const ScratchFolder loaded;
-        const auto shown = makeProject(7.0);
-        ASSERT_TRUE(saves(*shown, loaded, mode));
-        for (int round = 0; round < kRounds; ++round) {
-            const ScratchFolder folders[2];
-            const std::unique_ptr<ProjectSimulation> projects[2] = {makeProject(round), makeProject(-round)};
-            bool saved[2] = {false, false};
-            bool read = false;
-            ProjectSimulation reader;
+        const ScratchFolder folders[3];
+        const std::unique_ptr<ProjectSimulation> projects[3] = {makeProject(), makeProject(), makeProject()};
+        ASSERT_TRUE(saves(*projects[2], folders[2], mode));
+        std::atomic<int> failures = 0;
+        {
+            const auto saveAgainAndAgain = [&](int index) {
+                for (int i = 0; i < kSavesEach; ++i) {
+                    setMagnitudes(*projects[index], i);
+                    if (!saves(*projects[index], folders[index], mode)) ++failures;
+                }
+            };
+            std::atomic<bool> isDone = false;
+            const std::jthread reader([&] {
+                while (!isDone) {
+                    ProjectSimulation project;
+                    if (!loads(project, folders[2]) || outlineOf(project) != outlineOf(*projects[2])) ++failures;
+                }
+            });
             {
-                std::jthread first([&] { saved[0] = static_cast<bool>(saves(*projects[0], folders[0], mode)); });
-                std::jthread second([&] { saved[1] = static_cast<bool>(saves(*projects[1], folders[1], mode)); });
-                std::jthread third([&] { read = static_cast<bool>(loads(reader, loaded)); });
+                const std::jthread first(saveAgainAndAgain, 0);
+                const std::jthread second(saveAgainAndAgain, 1);
             }
-            for (int i = 0; i < 2; ++i) {
-                EXPECT_TRUE(saved[i]);
-                ProjectSimulation reopened;
-                ASSERT_TRUE(loads(reopened, folders[i]));
-                EXPECT_EQ(outlineOf(reopened), outlineOf(*projects[i]));
-            }
-            EXPECT_TRUE(read);
-            EXPECT_EQ(outlineOf(reader), outlineOf(*shown));
+            isDone = true;
+        }
+        EXPECT_EQ(failures, 0);
+        for (int i = 0; i < 2; ++i) {
+            ProjectSimulation reopened;
+            ASSERT_TRUE(loads(reopened, folders[i]));
+            EXPECT_EQ(outlineOf(reopened), outlineOf(*projects[i]));
         }
     }
 }
