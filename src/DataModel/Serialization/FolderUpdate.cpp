@@ -265,8 +265,8 @@ bool FolderUpdate::syncStaged(const StagedFile* journal) {
     // it also waits for all that other programs have written there. So it is taken only for many files, and only while
     // the system holds little unwritten data besides this save's.
     const std::optional<std::uint64_t> unwritten = paths.size() >= kManyFiles ? unwrittenBytes() : std::nullopt;
-    const bool isFileSystemWorth = unwritten && *unwritten <= bytes + kOthersUnwritten;
-    if (isFileSystemWorth) {
+    const bool syncsWholeFileSystem = unwritten && *unwritten <= bytes + kOthersUnwritten;
+    if (syncsWholeFileSystem) {
         if (!sync(openFolder_.syncFileSystem())) return false;
     } else {
         // Before a journal may name them, the files must be found under their staged names as well.

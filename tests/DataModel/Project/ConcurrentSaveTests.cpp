@@ -305,6 +305,41 @@ TEST(FolderLock, ASaveGivesUpOnAFolderThatAnotherProcessKeepsAndSaysSo) {
     for (const int descriptor : ready) close(descriptor);
 }
 
+/// A save killed while it waits in the queue leaves its file there, which holds no one up, and the next save deletes it.
+TEST(FolderLock, AQueueThatAKilledSaveLeftHoldsNoOneUp) {
+    const ScratchFolder folder;
+    ProjectSimulation project;
+    ASSERT_TRUE(saves(project, folder, StorageMode::SeparatedFiles));
+    folder.write("user.txt", "mine");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const FolderUpdate held(folder.path());
+        if (write(ready[1], "!", 1) == 1) pause();
+        _exit(1);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    const pid_t queued = fork();
+    if (queued == 0) _exit(FolderUpdate(folder.path()).isBusy() ? 1 : 0);
+    while (!folder.has(OpenFolder::kQueueFileName)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (const pid_t child : {queued, holder}) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    for (const int descriptor : ready) close(descriptor);
+
+    const Clock::time_point begin = Clock::now();
+    ProjectSimulation reopened;
+    EXPECT_TRUE(loads(reopened, folder));
+    EXPECT_LT(Clock::now() - begin, std::chrono::seconds(1));
+    EXPECT_TRUE(folder.has(OpenFolder::kQueueFileName));
+    ASSERT_TRUE(saves(reopened, folder, StorageMode::SeparatedFiles));
+    EXPECT_FALSE(folder.has(OpenFolder::kQueueFileName));
+    EXPECT_EQ(folder.read("user.txt"), "mine");
+}
+
 /// A load that gives up waiting for another process's save still reads the project, and says that it may be reading
 /// what that save is changing.
 TEST(FolderLock, ALoadThatGaveUpWaitingForAnotherProcessSaysSo) {
