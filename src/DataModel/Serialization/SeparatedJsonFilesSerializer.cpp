@@ -76,11 +76,7 @@ bool mergeEntry(Json::Value& stored, const Relationship& relationship, const Jso
 
 SeparatedJsonFilesSerializer::SeparatedJsonFilesSerializer(std::string folder,
                                                            const std::shared_ptr<const StorageLocation>& rootLocation)
-    : FileVandoralSerializer(std::move(folder)) {
-    // The folder is held by now, so what it is like cannot change until the save is done.
-    if (rootLocation && rootLocation->folderState && files().isTarget(rootLocation->folder)) {
-        isFolderAsLeft_ = files().stamp() == rootLocation->folderState;
-    }
+    : FileVandoralSerializer(std::move(folder), rootLocation) {
     for (const std::string& name : files().existingNames()) {
         if (const auto link = LinkFileName::parse(name)) linkFilesByOwner_[link->ownerId].push_back(name);
     }
@@ -88,7 +84,7 @@ SeparatedJsonFilesSerializer::SeparatedJsonFilesSerializer(std::string folder,
 
 bool SeparatedJsonFilesSerializer::holdsDocumentOf(const VandoralUniqueObject& object) {
     // The file is gone if the object was removed, saved as such, and then added again.
-    return isFolderAsLeft_ && object.storageMode() == StorageMode::SeparatedFiles &&
+    return isFolderAsLeft() && object.storageMode() == StorageMode::SeparatedFiles &&
            files().isTarget(object.folderPath()) && files().exists(documentFileName(object.id().text()));
 }
 

@@ -38,7 +38,6 @@ private:
     /// The keys of a per-link file of the folder, in lower case as a load takes them. Each file is read once.
     const std::vector<std::string>& keysOfLinkFile(const std::string& name);
 
-    bool isFolderAsLeft_ = true;
     std::unordered_map<std::string, std::vector<std::string>> linkFilesByOwner_;
     std::unordered_set<std::string> droppedLinkFiles_;
     std::unordered_map<std::string, std::vector<std::string>> linkFileKeys_;
