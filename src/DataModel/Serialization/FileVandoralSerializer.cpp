@@ -126,6 +126,12 @@ int FileVandoralSerializer::addRelationship(const VandoralUniqueId& ownerId, std
     return MessageCode::Ok;
 }
 
+FolderProject FileVandoralSerializer::projectSavedByOthers(const VandoralObject& root) const {
+    const auto* unique = dynamic_cast<const VandoralUniqueObject*>(&root);
+    if (isFolderAsLeft_ || unique == nullptr) return {};
+    return readFolderProject(files_, unique->id().text());
+}
+
 void FileVandoralSerializer::discardFile(const std::string& path) {
     const PathParts parts = splitPath(path);
     if (files_.isTarget(parts.folder)) discardedNames_.push_back(parts.fileName());

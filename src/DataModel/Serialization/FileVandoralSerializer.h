@@ -1,6 +1,7 @@
 #pragma once
 
 #include <DataModel/Platform/LargeBlocks.h>
+#include <DataModel/Serialization/FolderProject.h>
 #include <DataModel/Serialization/FolderUpdate.h>
 #include <DataModel/Serialization/IVandoralSerializer.h>
 #include <DataModel/Serialization/ObjectRecord.h>
@@ -44,6 +45,10 @@ protected:
     /// Whether the folder's entries are those that the root's last load or save there left, as they are unless someone
     /// else, such as another process, has saved there since. Nothing can change them until this save is done.
     bool isFolderAsLeft() const { return isFolderAsLeft_; }
+
+    /// What the folder holds of the root's project where someone else has saved there since; nothing where the folder
+    /// is as the root left it.
+    FolderProject projectSavedByOthers(const VandoralObject& root) const;
 
     /// Whether this save writes the object with that id, or the document that another object carries for it.
     bool isSaved(const std::string& id) const { return recordsById_.contains(id) || carriedIds_.contains(id); }

@@ -103,6 +103,23 @@ void SeparatedJsonFilesSerializer::removeOtherForm(const VandoralObject& root, V
     if (root.storageMode() == StorageMode::OneFile && files().isTarget(root.folderPath())) {
         files().removeOtherForm(kProjectFileName);
     }
+    // What another save has put here of this project, and this one does not hold, no later save would remove.
+    const FolderProject held = projectSavedByOthers(root);
+    if (held.isInProjectFile) files().removeOtherForm(kProjectFileName);
+    for (const std::string& id : held.ids) {
+        if (!isSaved(id)) removeDocumentsOf(id);
+    }
+}
+
+void SeparatedJsonFilesSerializer::removeDocumentsOf(const std::string& id) {
+    std::vector<std::string> names = {documentFileName(id), relationshipsFileName(id)};
+    if (const auto found = linkFilesByOwner_.find(id); found != linkFilesByOwner_.end()) {
+        names.insert(names.end(), found->second.begin(), found->second.end());
+    }
+    // No save of ours leaves anything else under such a name, and a journal names nothing else.
+    for (const std::string& name : names) {
+        if (entryKindOf(files().pathOf(name)) == EntryKind::RegularFile) files().removeSuperseded(name);
+    }
 }
 
 void SeparatedJsonFilesSerializer::replaceRelationships(const VandoralUniqueId& ownerId, std::string_view property,
