@@ -22,7 +22,7 @@ std::unique_ptr<IVandoralSerializer> makeSerializer(const VandoralObject& root, 
     switch (mode) {
         case StorageMode::SeparatedFiles:
             return std::make_unique<SeparatedJsonFilesSerializer>(folder, root.location());
-        case StorageMode::OneFile: return std::make_unique<OneJsonFileSerializer>(folder);
+        case StorageMode::OneFile: return std::make_unique<OneJsonFileSerializer>(folder, root.location());
     }
     return nullptr;
 }

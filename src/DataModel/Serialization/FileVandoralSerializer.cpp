@@ -45,6 +45,15 @@ int reportInconsistentId(VandoralMessages& messages, std::string_view id, std::s
 
 }  // namespace
 
+FileVandoralSerializer::FileVandoralSerializer(std::string folder,
+                                               const std::shared_ptr<const StorageLocation>& rootLocation)
+    : files_(std::move(folder)) {
+    // The folder is held by now, so what it is like cannot change until the save is done.
+    if (rootLocation && rootLocation->folderState && files_.isTarget(rootLocation->folder)) {
+        isFolderAsLeft_ = files_.stamp() == rootLocation->folderState;
+    }
+}
+
 void FileVandoralSerializer::addUnlessFiled(AttributeEntries& entries, std::string_view name, std::string_view text) {
     if (std::none_of(entries.begin(), entries.end(), [&](const AttributeEntry& entry) { return entry.name == name; })) {
         entries.push_back({name, copyInto(arena_, text)});
@@ -115,6 +124,12 @@ int FileVandoralSerializer::addRelationship(const VandoralUniqueId& ownerId, std
         return reportInconsistentId(messages, entry.id, entry.type);
     }
     return MessageCode::Ok;
+}
+
+FolderProject FileVandoralSerializer::projectSavedByOthers(const VandoralObject& root) const {
+    const auto* unique = dynamic_cast<const VandoralUniqueObject*>(&root);
+    if (isFolderAsLeft_ || unique == nullptr) return {};
+    return readFolderProject(files_, unique->id().text());
 }
 
 void FileVandoralSerializer::discardFile(const std::string& path) {

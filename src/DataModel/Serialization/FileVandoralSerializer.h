@@ -1,11 +1,13 @@
 #pragma once
 
 #include <DataModel/Platform/LargeBlocks.h>
+#include <DataModel/Serialization/FolderProject.h>
 #include <DataModel/Serialization/FolderUpdate.h>
 #include <DataModel/Serialization/IVandoralSerializer.h>
 #include <DataModel/Serialization/ObjectRecord.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -15,7 +17,9 @@ namespace VandoralDataModel {
 /// Gathers a save for one folder, which exists. Its subclasses turn what it has gathered into documents.
 class FileVandoralSerializer : public IVandoralSerializer {
 public:
-    explicit FileVandoralSerializer(std::string folder) : files_(std::move(folder)) {}
+    /// `rootLocation` is where the saved root was last read from or written to, if anywhere.
+    explicit FileVandoralSerializer(std::string folder,
+                                    const std::shared_ptr<const StorageLocation>& rootLocation = nullptr);
 
     FolderUpdate& files() override { return files_; }
     int beginObject(const VandoralUniqueObject& object, VandoralMessages& messages) override;
@@ -38,6 +42,14 @@ protected:
     /// Has the files of the other form that belong to `root`'s project removed.
     virtual void removeOtherForm(const VandoralObject& root, VandoralMessages& messages) = 0;
 
+    /// Whether the folder's entries are those that the root's last load or save there left, as they are unless someone
+    /// else, such as another process, has saved there since. Nothing can change them until this save is done.
+    bool isFolderAsLeft() const { return isFolderAsLeft_; }
+
+    /// What the folder holds of the root's project where someone else has saved there since; nothing where the folder
+    /// is as the root left it.
+    FolderProject projectSavedByOthers(const VandoralObject& root) const;
+
     /// Whether this save writes the object with that id, or the document that another object carries for it.
     bool isSaved(const std::string& id) const { return recordsById_.contains(id) || carriedIds_.contains(id); }
 
@@ -54,6 +66,7 @@ private:
     void finishObjects();
 
     FolderUpdate files_;
+    bool isFolderAsLeft_ = true;
     std::pmr::monotonic_buffer_resource arena_{largeBlocks()};
     ObjectRecords records_{&arena_};
     IdMap<ObjectRecord*> recordsById_;

@@ -67,7 +67,9 @@ public:
     virtual void onFlush(std::function<void()> action) = 0;
 
     /// Has `flush` delete the documents of the other storage form that belong to the saved project, and only those, so
-    /// that a load of the folder finds the project in the form in which it is saved now.
+    /// that a load of the folder finds the project in the form in which it is saved now. Where someone else has saved
+    /// into the folder since the root's last load or save there, the documents of what the project that the folder
+    /// then holds has and the saved one has not go too.
     virtual void replaceOtherForm() = 0;
 
     /// Puts everything on the disk. A failure is reported for `root`, or for the object that it concerns.

@@ -73,6 +73,16 @@ bool isUuidText(std::string_view text) {
     return true;
 }
 
+/// One warning names all the files that stay although they look like documents of the project.
+void reportLookAlikes(const VandoralObject& root, VandoralMessages& messages, const std::vector<std::string>& kept) {
+    std::string names;
+    for (const std::string& name : kept) names.append(names.empty() ? "'" : ", '").append(name).append("'");
+    root.reportMessage(messages, MessageCode::ReadingFutureObject,
+                       "The folder keeps files that look like separate documents of the project, but which it never "
+                       "loaded: " +
+                           names + ". A load that finds its root among them would not show this save.");
+}
+
 }  // namespace
 
 bool OneJsonFileSerializer::stageDocuments(ObjectRecords& records) {
@@ -98,7 +108,9 @@ bool OneJsonFileSerializer::stageDocuments(ObjectRecords& records) {
 }
 
 void OneJsonFileSerializer::removeOtherForm(const VandoralObject& root, VandoralMessages& messages) {
-    // Only the names tell, and the ids that the project knows: no other file is read, a user's least of all.
+    // Only the names tell, and the ids that the project knows: no other file is read, a user's least of all. Only
+    // after someone else's save are the ids of its project learned from the folder.
+    const FolderProject held = projectSavedByOthers(root);
     std::optional<RemovedFromFolder> removed;
     const auto isKnown = [&](const std::string& id) {
         if (isSaved(id)) return true;
@@ -109,6 +121,14 @@ void OneJsonFileSerializer::removeOtherForm(const VandoralObject& root, Vandoral
         }
         return removed->ids.contains(id);
     };
+    // What only the project that someone else saved holds goes where it is a regular file: no save of ours leaves
+    // anything else under such a name, and a journal names nothing else.
+    const auto isOwn = [&](const std::string& name, const std::vector<std::string>& ids) {
+        if (std::all_of(ids.begin(), ids.end(), isKnown)) return true;
+        const auto isHeld = [&](const std::string& id) { return held.ids.contains(id) || isKnown(id); };
+        return std::all_of(ids.begin(), ids.end(), isHeld) &&
+               entryKindOf(files().pathOf(name)) == EntryKind::RegularFile;
+    };
     const auto* unique = dynamic_cast<const VandoralUniqueObject*>(&root);
     const std::string rootId = unique != nullptr ? unique->id().text() : std::string();
 
@@ -118,7 +138,7 @@ void OneJsonFileSerializer::removeOtherForm(const VandoralObject& root, Vandoral
         if (name == kMappingFileName) continue;
         const std::vector<std::string> ids = idsInDocumentName(name);
         if (ids.empty()) continue;
-        if (std::all_of(ids.begin(), ids.end(), isKnown)) {
+        if (isOwn(name, ids)) {
             own.push_back(name);
         } else if (ids.size() > 1 || isRelationshipsFileName(name) || isUuidText(ids.front())) {
             kept.push_back(name);
@@ -129,14 +149,7 @@ void OneJsonFileSerializer::removeOtherForm(const VandoralObject& root, Vandoral
         return name == documentFileName(rootId) || name == relationshipsFileName(rootId);
     });
     for (const std::string& name : own) files().removeOtherForm(name);
-
-    if (kept.empty()) return;
-    std::string names;
-    for (const std::string& name : kept) names.append(names.empty() ? "'" : ", '").append(name).append("'");
-    root.reportMessage(messages, MessageCode::ReadingFutureObject,
-                       "The folder keeps files that look like separate documents of the project, but which it never "
-                       "loaded: " +
-                           names + ". A load that finds its root among them would not show this save.");
+    if (!kept.empty()) reportLookAlikes(root, messages, kept);
 }
 
 }  // namespace VandoralDataModel

@@ -76,11 +76,7 @@ bool mergeEntry(Json::Value& stored, const Relationship& relationship, const Jso
 
 SeparatedJsonFilesSerializer::SeparatedJsonFilesSerializer(std::string folder,
                                                            const std::shared_ptr<const StorageLocation>& rootLocation)
-    : FileVandoralSerializer(std::move(folder)) {
-    // The folder is held by now, so what it is like cannot change until the save is done.
-    if (rootLocation && rootLocation->folderState && files().isTarget(rootLocation->folder)) {
-        isFolderAsLeft_ = files().stamp() == rootLocation->folderState;
-    }
+    : FileVandoralSerializer(std::move(folder), rootLocation) {
     for (const std::string& name : files().existingNames()) {
         if (const auto link = LinkFileName::parse(name)) linkFilesByOwner_[link->ownerId].push_back(name);
     }
@@ -88,7 +84,7 @@ SeparatedJsonFilesSerializer::SeparatedJsonFilesSerializer(std::string folder,
 
 bool SeparatedJsonFilesSerializer::holdsDocumentOf(const VandoralUniqueObject& object) {
     // The file is gone if the object was removed, saved as such, and then added again.
-    return isFolderAsLeft_ && object.storageMode() == StorageMode::SeparatedFiles &&
+    return isFolderAsLeft() && object.storageMode() == StorageMode::SeparatedFiles &&
            files().isTarget(object.folderPath()) && files().exists(documentFileName(object.id().text()));
 }
 
@@ -106,6 +102,23 @@ void SeparatedJsonFilesSerializer::removeOtherForm(const VandoralObject& root, V
     // Any other "project.json" may be another project's: it stays, and the folder loads the separate documents.
     if (root.storageMode() == StorageMode::OneFile && files().isTarget(root.folderPath())) {
         files().removeOtherForm(kProjectFileName);
+    }
+    // What another save has put here of this project, and this one does not hold, no later save would remove.
+    const FolderProject held = projectSavedByOthers(root);
+    if (held.isInProjectFile) files().removeOtherForm(kProjectFileName);
+    for (const std::string& id : held.ids) {
+        if (!isSaved(id)) removeDocumentsOf(id);
+    }
+}
+
+void SeparatedJsonFilesSerializer::removeDocumentsOf(const std::string& id) {
+    std::vector<std::string> names = {documentFileName(id), relationshipsFileName(id)};
+    if (const auto found = linkFilesByOwner_.find(id); found != linkFilesByOwner_.end()) {
+        names.insert(names.end(), found->second.begin(), found->second.end());
+    }
+    // No save of ours leaves anything else under such a name, and a journal names nothing else.
+    for (const std::string& name : names) {
+        if (entryKindOf(files().pathOf(name)) == EntryKind::RegularFile) files().removeSuperseded(name);
     }
 }
 

@@ -11,7 +11,8 @@ namespace VandoralDataModel {
 
 /// Writes a document for each object that has changed, and merges the links of each owner into its relationships
 /// document. Where the folder is not as the root's last load or save left it, as after another process's save, every
-/// object is written with all its links, as into a folder of its own.
+/// object is written with all its links, as into a folder of its own, and a project's save deletes the documents of
+/// the objects that the folder's project holds and the saved one does not, and a "project.json" that holds its root.
 class SeparatedJsonFilesSerializer final : public FileVandoralSerializer {
 public:
     SeparatedJsonFilesSerializer(std::string folder, const std::shared_ptr<const StorageLocation>& rootLocation);
@@ -25,6 +26,8 @@ public:
 private:
     bool stageDocuments(ObjectRecords& records) override;
     void removeOtherForm(const VandoralObject& root, VandoralMessages& messages) override;
+    /// Its document, its relationships document and the files of its own links.
+    void removeDocumentsOf(const std::string& id);
     bool stageDocument(const std::string& id, const std::string& text);
     bool stageCarriedDocuments(const ObjectRecord& record);
     bool stageRelationships(const std::string& ownerId, const Relationships& relationships);
@@ -38,7 +41,6 @@ private:
     /// The keys of a per-link file of the folder, in lower case as a load takes them. Each file is read once.
     const std::vector<std::string>& keysOfLinkFile(const std::string& name);
 
-    bool isFolderAsLeft_ = true;
     std::unordered_map<std::string, std::vector<std::string>> linkFilesByOwner_;
     std::unordered_set<std::string> droppedLinkFiles_;
     std::unordered_map<std::string, std::vector<std::string>> linkFileKeys_;

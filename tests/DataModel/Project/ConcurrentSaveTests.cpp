@@ -1,3 +1,4 @@
+#include <Support/Child.h>
 #include <Support/Projects.h>
 
 #include <DataModel/Serialization/FolderUpdate.h>
@@ -5,6 +6,7 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -22,7 +24,6 @@ namespace {
 
 using namespace Support;
 using Study = ProblemDefinitionStudySimulation;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kLoads = 150;
 constexpr int kRemovedLoads = 40;
@@ -270,6 +271,194 @@ TEST_P(ConcurrentSaves, LoadsInALoopKeepNoSaveOutForLongerThanTheLoadsThatRun) {
     ASSERT_TRUE(loads(reopened, folder));
     EXPECT_EQ(outlineOf(reopened), outlineOf(project));
     EXPECT_FALSE(folder.has(OpenFolder::kQueueFileName));
+}
+
+/// The form of a step of a leftover case, told by the form that the project is saved in at the end.
+enum class Form { AsLastSave, OtherThanLastSave, OneDocument, SeparateDocuments };
+
+StorageMode modeOf(Form form, StorageMode last) {
+    switch (form) {
+        case Form::AsLastSave: return last;
+        case Form::OtherThanLastSave:
+            return last == StorageMode::OneFile ? StorageMode::SeparatedFiles : StorageMode::OneFile;
+        case Form::OneDocument: return StorageMode::OneFile;
+        case Form::SeparateDocuments: return StorageMode::SeparatedFiles;
+    }
+    return last;
+}
+
+/// One project is loaded by two processes; the second saves first, and then the first saves in place.
+struct LeftoverCase {
+    const char* name;
+    Form original;           ///< That of the folder that both load.
+    Form otherSave;          ///< That of the second process's save.
+    int addedLoads;          ///< By the second process.
+    bool removesConstraint;  ///< By the first, before the other saves.
+};
+
+void PrintTo(const LeftoverCase& leftoverCase, std::ostream* out) { *out << leftoverCase.name; }
+
+constexpr LeftoverCase kLeftoverCases[] = {
+    {"OtherAddsLoads", Form::AsLastSave, Form::AsLastSave, kAddedLoads, false},
+    {"OtherAddsLoadsInTheOtherForm", Form::AsLastSave, Form::OtherThanLastSave, kAddedLoads, false},
+    {"OtherSavesSeparatelyWhatWasRemovedFromOneDocument", Form::OneDocument, Form::SeparateDocuments, 0, true},
+};
+
+class SaveAfterAnother : public testing::TestWithParam<std::tuple<StorageMode, LeftoverCase>> {
+protected:
+    StorageMode mode() const { return std::get<0>(GetParam()); }
+    const LeftoverCase& leftoverCase() const { return std::get<1>(GetParam()); }
+};
+
+std::string nameOfLeftoverCase(const testing::TestParamInfo<SaveAfterAnother::ParamType>& info) {
+    const char* form = std::get<0>(info.param) == StorageMode::OneFile ? "OneDocument" : "SeparateDocuments";
+    return std::string(std::get<1>(info.param).name) + "_SavedAs" + form;
+}
+
+INSTANTIATE_TEST_SUITE_P(InBothForms, SaveAfterAnother,
+                         testing::Combine(testing::ValuesIn(kBothModes), testing::ValuesIn(kLeftoverCases)),
+                         nameOfLeftoverCase);
+
+TEST_P(SaveAfterAnother, LeavesTheFolderAsASaveIntoAnEmptyOneBesideTheUsersFiles) {
+    const LeftoverCase& step = leftoverCase();
+    const ScratchFolder folder;
+    {
+        ProjectSimulation project;
+        Study study;
+        addForces(study, 10, 1.0, "Force ");
+        for (const char* name : {"Wall", "Floor"}) {
+            Constraint constraint;
+            constraint.setName(name);
+            study.getConstraints().addCopyOfNew(constraint);
+        }
+        project.getProblemDefinitionStudies().addCopy(study);
+        ASSERT_TRUE(saves(project, folder, modeOf(step.original, mode())));
+    }
+    // Beside the project: a user's file, a copy of a document under a name of the user's, and a document that no
+    // project of the folder links to.
+    const std::string lone = "5d6c1a2e-8f3b-4c7d-9e0a-1b2c3d4e5f60";
+    const std::map<std::string, std::string> users = {
+        {"notes.txt", "mine"},
+        {lone + ".json.bak", R"({"data": [{"type": "ForceLoad", "id": ")" + lone + R"(", "attributes": {}}]})"},
+        {lone + ".json", R"({"data": [{"type": "ForceLoad", "id": ")" + lone + R"(", "attributes": {}}]})"},
+    };
+    for (const auto& [name, content] : users) folder.write(name, content);
+
+    ProjectSimulation ours;
+    ASSERT_TRUE(loads(ours, folder));
+    ours.setDescription("ours");
+    if (step.removesConstraint) studyOf(ours).getConstraints().removeAt(0);
+
+    const StorageMode otherMode = modeOf(step.otherSave, mode());
+    runInChild(
+        [&] {
+            ProjectSimulation theirs;
+            if (!loads(theirs, folder)) return false;
+            theirs.setDescription("theirs");
+            addForces(studyOf(theirs), step.addedLoads, 5.0, "Added ");
+            VandoralMessages messages;
+            return saveProject(theirs, folder.path(), messages, otherMode);
+        },
+        std::chrono::minutes(2));
+    {
+        ProjectSimulation theirs;
+        ASSERT_TRUE(loads(theirs, folder));
+        ASSERT_EQ(theirs.getDescription(), "theirs") << "the other process did not save";
+    }
+
+    VandoralMessages messages;
+    ASSERT_TRUE(saveProject(ours, folder.path(), messages, mode())) << messages.toText(true, true, true, true);
+    EXPECT_THAT(messages.errors, testing::IsEmpty());
+    // Only the document that no project reaches may be named as one that looks like ours.
+    for (const VandoralMessage& warning : messages.warnings) {
+        EXPECT_THAT(warning.text, testing::HasSubstr("'" + lone + ".json'"));
+        EXPECT_EQ(std::count(warning.text.begin(), warning.text.end(), '\''), 2) << warning.text;
+    }
+
+    const ScratchFolder alone;
+    ASSERT_TRUE(saves(ours, alone, mode()));
+    FolderComparison comparison;
+    for (const auto& [name, content] : users) comparison.excludedNames.push_back(name);
+    const bool isAsAlone = compareFolders(comparison, folder.path(), alone.path());
+    std::string differences;
+    for (const FileDifference& difference : comparison.result.fileDifferences) differences += difference.text + '\n';
+    EXPECT_TRUE(isAsAlone) << differences;
+    for (const auto& [name, content] : users) EXPECT_EQ(folder.read(name), content) << name;
+}
+
+/// Of what another program has put into the folder, a save deletes the documents that the links from the root reach,
+/// through relationships documents and link files, and nothing that is no regular file, that another project owns, that
+/// a link which is no valid id names, or that only a file which is no regular file leads to. A file that is no JSON
+/// leads nowhere.
+class LeftoversOfAnotherSave : public testing::TestWithParam<StorageMode> {};
+
+INSTANTIATE_TEST_SUITE_P(InBothForms, LeftoversOfAnotherSave, testing::ValuesIn(kBothModes));
+
+TEST_P(LeftoversOfAnotherSave, OnlyDocumentsThatSoundLinksReachAreDeleted) {
+    const ScratchFolder outside;
+    const std::string folder = outside / "project";
+    ProjectSimulation ours;
+    {
+        Study study;
+        addForces(study, 2, 1.0, "Force ");
+        ours.getProblemDefinitionStudies().addCopy(study);
+        VandoralMessages messages;
+        ASSERT_TRUE(withMessages(saveProject(ours, folder, messages, StorageMode::SeparatedFiles), messages));
+    }
+    ProjectSimulation loaded;
+    VandoralMessages messages;
+    ASSERT_TRUE(withMessages(loadProjectFromPath(loaded, folder, messages), messages));
+
+    const std::string root = loaded.id().text();
+    const auto relationships = [](const std::string& id) {
+        return "{\"relationships\": {" + toOne("x", linkTo("ForceLoad", id)) + "}}";
+    };
+    std::string links = linkTo("ProblemDefinitionStudySimulation", studyOf(loaded).id().text());
+    for (const char* id : {"../escape", "reached", "damaged", "aside", "folder"})
+        links += ", " + linkTo("ForceLoad", id);
+    const std::map<std::string, std::string> written = {
+        {root + ".relationships.json", "{\"relationships\": {" + toMany("problemdefinitionstudies", links) + "}}"},
+        {"reached.json", "{}"},
+        {"reached.relationships.json", relationships("further")},
+        {"further.json", "{}"},
+        {"damaged.json", "{}"},
+        {"damaged.relationships.json", "{ not JSON"},
+        {root + ".relationships.linked.json", relationships("linked")},
+        {"linked.json", "{}"},
+        {"aside.json", "{}"},
+        {"victim.json", "{}"},
+    };
+    for (const auto& [name, content] : written) outside.write("project/" + name, content);
+    const std::string anotherProject = R"({"data": [{"type": "Project", "id": "another", "attributes": {}}]})";
+    if (GetParam() == StorageMode::SeparatedFiles) outside.write("project/project.json", anotherProject);
+    outside.write("escape.json", "{}");
+    outside.write("links.json", relationships("victim"));
+    std::filesystem::create_symlink(outside / "links.json", folder + "/aside.relationships.json");
+    std::filesystem::create_directory(folder + "/folder.json");
+
+    ASSERT_TRUE(withMessages(saveProject(loaded, folder, messages, GetParam()), messages));
+    const std::set<std::string> names = outside.names("project");
+    const std::vector<std::string> reached = {"reached.json",
+                                              "reached.relationships.json",
+                                              "further.json",
+                                              "damaged.json",
+                                              "damaged.relationships.json",
+                                              root + ".relationships.linked.json",
+                                              "linked.json",
+                                              "aside.json"};
+    for (const std::string& gone : reached) EXPECT_FALSE(names.contains(gone)) << gone;
+    for (const char* kept : {"aside.relationships.json", "victim.json", "folder.json"}) {
+        EXPECT_TRUE(names.contains(kept)) << kept;
+    }
+    if (GetParam() == StorageMode::SeparatedFiles) {
+        EXPECT_EQ(outside.read("project/project.json"), anotherProject);
+    }
+    EXPECT_EQ(outside.read("escape.json"), "{}");
+    // A load takes a folder of that name for a document that it cannot read.
+    std::filesystem::remove(folder + "/folder.json");
+    ProjectSimulation again;
+    ASSERT_TRUE(withMessages(loadProjectFromPath(again, folder, messages), messages));
+    EXPECT_TRUE(again.isEqual(loaded));
 }
 
 /// While another process holds the folder, a save waits no longer than it is allowed to, and then says why it gave up;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <DataModel/Serialization/FolderUpdate.h>
+
+#include <string>
+#include <unordered_set>
+
+namespace VandoralDataModel {
+
+/// What a folder holds of one project, the one whose root has a given id, as another save has left it.
+struct FolderProject {
+    /// The objects of that project: those that links lead to from the root's separate document, through relationships
+    /// documents and link files, and every document of a "project.json" that holds the root. Each is a valid id whose
+    /// document would not be named like "project.json".
+    std::unordered_set<std::string> ids;
+
+    /// Whether "project.json" holds the root.
+    bool isInProjectFile = false;
+};
+
+/// Reads only those of the folder's files that lie on the way: relationships documents, link files and "project.json".
+/// One that is no regular file, cannot be read or does not have the shape of its kind leads nowhere. Nothing at all
+/// for a root id that is not valid.
+FolderProject readFolderProject(const FolderUpdate& files, const std::string& rootId);
+
+}  // namespace VandoralDataModel
