@@ -17,6 +17,7 @@ namespace VandoralDataModel {
 namespace {
 
 using namespace Support;
+using namespace std::string_literals;
 using testing::Contains;
 using testing::HasSubstr;
 
@@ -159,26 +160,28 @@ INSTANTIATE_TEST_SUITE_P(InBothForms, AnotherSave, testing::ValuesIn(kBothModes)
 TEST_P(AnotherSave, ALaterSaveKeepsTheFilesOfTheProjectThatItLoaded) {
     for (const bool readsValues : {false, true}) {
         SCOPED_TRACE(readsValues);
-        const ScratchFolder folder;
-        saveProjectInto(folder);
+        const ScratchFolder shared;
+        saveProjectInto(shared);
         auto project = std::make_shared<ProjectSimulation>();
         PausedProcess later(
             [&] {
-                return holds(loads(*project, folder)) && (!readsValues || valuesOf(nodesOf(*project)) == kLoadedNodes);
+                return holds(loads(*project, shared)) && (!readsValues || valuesOf(nodesOf(*project)) == kLoadedNodes);
             },
             [&] {
                 project->setDescription("later");
-                return holds(saves(*project, folder, GetParam()));
+                return holds(saves(*project, shared, GetParam()));
             });
         ASSERT_TRUE(later.isPrepared());
-        ASSERT_TRUE(succeedsInAProcessOfItsOwn([&] { return savesOtherFiles(folder); }));
+        ASSERT_TRUE(succeedsInAProcessOfItsOwn([&] { return savesOtherFiles(shared); }));
         ASSERT_TRUE(later.resume());
 
         ProjectSimulation reopened;
-        ASSERT_TRUE(loads(reopened, folder));
+        ASSERT_TRUE(loads(reopened, shared));
         EXPECT_EQ(reopened.getDescription(), "later");
         EXPECT_EQ(nodesOf(reopened).getComponents(), 3);
         EXPECT_EQ(valuesOf(nodesOf(reopened)), kLoadedNodes);
+        EXPECT_EQ(readFile(reopened.getThumbnail().sourcePath()), "picture"s);
+        EXPECT_EQ(shared.read("component.file.vandoral"), "solid");
     }
 }
 
