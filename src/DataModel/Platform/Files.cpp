@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
@@ -179,9 +180,9 @@ bool haveSameBytes(std::string_view a, std::string_view b) {
            });
 }
 
-std::optional<FileStamp> stampOf(std::string_view path) {
-    struct stat status {};
-    if (::stat(nativePath(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+namespace {
+
+FileStamp stampFrom(const struct stat& status) {
     const auto nanosecondsOf = [](const timespec& time) {
         constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
         return std::int64_t{time.tv_sec} * kNanosecondsPerSecond + time.tv_nsec;
@@ -189,6 +190,14 @@ std::optional<FileStamp> stampOf(std::string_view path) {
     return FileStamp{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
                      static_cast<std::uint64_t>(status.st_size), nanosecondsOf(status.st_mtim),
                      nanosecondsOf(status.st_ctim)};
+}
+
+}  // namespace
+
+std::optional<FileStamp> stampOf(std::string_view path) {
+    struct stat status {};
+    if (::stat(nativePath(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return stampFrom(status);
 }
 
 std::optional<std::uint64_t> entriesStampOf(std::string_view folder) {
@@ -475,6 +484,73 @@ bool InputFile::read(void* buffer, std::size_t count) {
            });
 }
 
+// Without O_NONBLOCK a pipe in the place of a file would keep the open waiting for ever.
+ReadableFile::ReadableFile(std::string_view path)
+    : descriptor_(::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+    if (!isOpen()) return;
+    struct stat status {};
+    if (::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode)) {
+        stamp_ = stampFrom(status);
+    } else {
+        ::close(std::exchange(descriptor_, -1));
+    }
+}
+
+ReadableFile::~ReadableFile() {
+    if (isOpen()) ::close(descriptor_);
+}
+
+bool ReadableFile::readAt(std::uint64_t offset, void* buffer, std::size_t count) const {
+    return isOpen() && transferAll(count, [&](std::size_t done) {
+               return ::pread(descriptor_, static_cast<char*>(buffer) + done, count - done,
+                              static_cast<off_t>(offset + done));
+           });
+}
+
+bool haveSameBytes(const ReadableFile& a, const ReadableFile& b) {
+    std::string block;
+    std::string other;
+    if (!a.isOpen() || !b.isOpen() || a.size() != b.size()) return false;
+    for (std::uint64_t done = 0; done < a.size(); done += block.size()) {
+        block.resize(std::min(a.size() - done, kBlockSize));
+        other.resize(block.size());
+        if (!a.readAt(done, block.data(), block.size()) || !b.readAt(done, other.data(), other.size()) ||
+            block != other) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+/// Of the limit on open files, the part that held files may take: a quarter.
+constexpr rlim_t kHeldShare = 4;
+
+std::atomic<std::size_t>& heldFileCount() {
+    static std::atomic<std::size_t> count{0};
+    return count;
+}
+
+std::size_t heldFileAllowance() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+    if (limit.rlim_cur == RLIM_INFINITY) return HeldFileSlot::kMost;
+    return static_cast<std::size_t>(std::min<rlim_t>(limit.rlim_cur / kHeldShare, HeldFileSlot::kMost));
+}
+
+}  // namespace
+
+HeldFileSlot::HeldFileSlot() {
+    const std::size_t allowance = heldFileAllowance();
+    std::size_t held = heldFileCount().load();
+    while (held < allowance && !isClaimed_) isClaimed_ = heldFileCount().compare_exchange_weak(held, held + 1);
+}
+
+HeldFileSlot::~HeldFileSlot() {
+    if (isClaimed_) heldFileCount().fetch_sub(1);
+}
+
 StagedFile::StagedFile(std::string_view path) : path_(path), target_(nativePath(path)) {
     struct stat old {};
     const bool replaces = ::stat(target_.c_str(), &old) == 0;
@@ -518,6 +594,16 @@ bool StagedFile::copyFrom(std::string_view sourcePath) {
     const bool copied = good_ && forEachBlock(source, [&](const std::string& block) { return write(block); });
     // A failed write has given its reason already.
     return copied || fail(sourcePath);
+}
+
+bool StagedFile::copyFrom(const ReadableFile& source, std::string_view sourcePath) {
+    std::string block;
+    for (std::uint64_t done = 0; good_ && done < source.size(); done += block.size()) {
+        block.resize(std::min(source.size() - done, kBlockSize));
+        if (!source.readAt(done, block.data(), block.size())) return fail(sourcePath);
+        if (!write(block)) return false;
+    }
+    return (good_ && source.isOpen()) || fail(sourcePath);
 }
 
 void StagedFile::startSync() const { ::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE); }

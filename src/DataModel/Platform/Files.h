@@ -182,6 +182,55 @@ private:
     std::uint64_t size_ = 0;
 };
 
+/// A regular file opened for reading. It reads at any offset and moves no position, so that any number of readers may
+/// share it, and it goes on reading the file that it opened whatever takes that file's name later, until it is
+/// destroyed.
+class ReadableFile {
+public:
+    /// Opens nothing unless `path` names a regular file.
+    explicit ReadableFile(std::string_view path);
+    ReadableFile(const ReadableFile&) = delete;
+    ReadableFile& operator=(const ReadableFile&) = delete;
+    ~ReadableFile();
+
+    bool isOpen() const { return descriptor_ >= 0; }
+
+    /// Of the file that was opened, as the opening found it. Empty if nothing was opened.
+    const std::optional<FileStamp>& stamp() const { return stamp_; }
+
+    std::uint64_t size() const { return stamp_ ? stamp_->size : 0; }
+
+    /// Reads exactly `count` bytes from `offset` on, or fails.
+    [[nodiscard]] bool readAt(std::uint64_t offset, void* buffer, std::size_t count) const;
+
+private:
+    int descriptor_;
+    std::optional<FileStamp> stamp_;
+};
+
+/// Compares in constant memory. False unless both are open.
+bool haveSameBytes(const ReadableFile& a, const ReadableFile& b);
+
+/// A claim on one of the files that the process keeps open for later. All claims together, from every thread, stay
+/// below a quarter of the process's limit on open files, as the limit is when each is made, and below `kMost`; the
+/// rest of the limit is left to the process's other files.
+class HeldFileSlot {
+public:
+    static constexpr std::size_t kMost = 4096;
+
+    /// Claims a slot, if one is free.
+    HeldFileSlot();
+    HeldFileSlot(const HeldFileSlot&) = delete;
+    HeldFileSlot& operator=(const HeldFileSlot&) = delete;
+    /// Frees the slot claimed.
+    ~HeldFileSlot();
+
+    bool isClaimed() const { return isClaimed_; }
+
+private:
+    bool isClaimed_ = false;
+};
+
 /// The next contents of a file, gathered beside it. The file itself changes only in `commit`, and then all at once;
 /// without a successful `commit` nothing is left behind. After one failure every later step fails too.
 class StagedFile {
@@ -199,6 +248,8 @@ public:
 
     bool write(std::string_view bytes);
     bool copyFrom(std::string_view sourcePath);
+    /// A failure to read `source` is given as one of `sourcePath`, which it was opened as.
+    bool copyFrom(const ReadableFile& source, std::string_view sourcePath);
 
     /// Has the disk begin on what was written, so that `sync` has less to wait for.
     void startSync() const;

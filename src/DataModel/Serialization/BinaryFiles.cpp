@@ -47,19 +47,28 @@ std::string dumpText(const VandoralUniqueId& value) { return value.text(); }
 }  // namespace
 
 template <class T>
-int readRawArray(const std::string& path, std::vector<T>& values) {
-    if (path.empty()) return MessageCode::EmptyPath;
-    InputFile file(path);
+int readRawArray(const ReadableFile& file, std::vector<T>& values) {
     if (file.size() % sizeof(T) != 0) return MessageCode::ReadingFile;
 
     const std::size_t before = values.size();
     values.resize(before + file.size() / sizeof(T));
-    return file.read(values.data() + before, file.size()) ? MessageCode::Ok : MessageCode::ReadingFile;
+    return file.readAt(0, values.data() + before, file.size()) ? MessageCode::Ok : MessageCode::ReadingFile;
+}
+
+template <class T>
+int readRawArray(const std::string& path, std::vector<T>& values) {
+    if (path.empty()) return MessageCode::EmptyPath;
+    return readRawArray(ReadableFile(path), values);
 }
 
 int readBitArray(const std::string& path, std::vector<bool>& values) {
+    if (path.empty()) return MessageCode::EmptyPath;
+    return readBitArray(ReadableFile(path), values);
+}
+
+int readBitArray(const ReadableFile& file, std::vector<bool>& values) {
     std::vector<unsigned char> bytes;
-    if (const int code = readRawArray(path, bytes); code != MessageCode::Ok) return code;
+    if (const int code = readRawArray(file, bytes); code != MessageCode::Ok) return code;
     if (bytes.size() < 2) return MessageCode::UnknownObject;
     if (bytes.back() == 0 || bytes.back() > kBitsPerByte) return MessageCode::ReadingFile;
 
@@ -71,8 +80,13 @@ int readBitArray(const std::string& path, std::vector<bool>& values) {
 }
 
 int BinarySerializer::readIdArray(const std::string& path, std::vector<VandoralUniqueId>& values) {
+    if (path.empty()) return MessageCode::EmptyPath;
+    return VandoralDataModel::readIdArray(ReadableFile(path), values);
+}
+
+int readIdArray(const ReadableFile& file, std::vector<VandoralUniqueId>& values) {
     std::vector<char> characters;
-    if (const int code = readRawArray(path, characters); code != MessageCode::Ok) return code;
+    if (const int code = readRawArray(file, characters); code != MessageCode::Ok) return code;
     if (characters.size() % kIdLength != 0) return MessageCode::ReadingFile;
 
     VandoralUniqueId id = VandoralUniqueId::Undefined();
@@ -120,7 +134,9 @@ int writeText(const std::vector<T>& values, const std::string& path, std::int64_
     return file.write(text) && file.commit() ? MessageCode::Ok : MessageCode::WritingFile;
 }
 
-#define VANDORAL_INSTANTIATE_RAW(T) template int readRawArray(const std::string&, std::vector<T>&);
+#define VANDORAL_INSTANTIATE_RAW(T)                                 \
+    template int readRawArray(const std::string&, std::vector<T>&); \
+    template int readRawArray(const ReadableFile&, std::vector<T>&);
 #define VANDORAL_INSTANTIATE(T)                                         \
     template int writeArray(const std::vector<T>&, StagedFile&);        \
     template int writeArray(const std::vector<T>&, const std::string&); \

@@ -20,6 +20,12 @@ template <class T>
 int readRawArray(const std::string& path, std::vector<T>& values);
 int readBitArray(const std::string& path, std::vector<bool>& values);
 
+/// The same from a file that is open already.
+template <class T>
+int readRawArray(const ReadableFile& file, std::vector<T>& values);
+int readBitArray(const ReadableFile& file, std::vector<bool>& values);
+int readIdArray(const ReadableFile& file, std::vector<VandoralUniqueId>& values);
+
 /// Writes the whole of `file` and closes it. There is no file for an empty array: that is `NullObject`.
 template <BinaryElement T>
 int writeArray(const std::vector<T>& values, StagedFile& file);

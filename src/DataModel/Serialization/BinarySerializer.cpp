@@ -7,19 +7,20 @@
 #include <DataModel/Serialization/BinaryFiles.h>
 #include <DataModel/Serialization/FolderUpdate.h>
 #include <DataModel/Serialization/IVandoralSerializer.h>
+#include <DataModel/Serialization/LoadedFile.h>
 #include <DataModel/Serialization/VandoralCache.h>
 
 namespace VandoralDataModel {
 namespace {
 
 template <BinaryElement T>
-int readArray(const std::string& path, std::vector<T>& values) {
+int readArray(const ReadableFile& file, std::vector<T>& values) {
     if constexpr (std::same_as<T, bool>) {
-        return readBitArray(path, values);
+        return readBitArray(file, values);
     } else if constexpr (std::same_as<T, VandoralUniqueId>) {
-        return BinarySerializer::readIdArray(path, values);
+        return readIdArray(file, values);
     } else {
-        return readRawArray(path, values);
+        return readRawArray(file, values);
     }
 }
 
@@ -29,7 +30,8 @@ BinarySerializer::BinarySerializer(const BinarySerializer& other)
     : VandoralObject(other),
       writer_(other.writer_ ? other.writer_->clone() : nullptr),
       dataFilePath_(other.dataFilePath_),
-      stagedPath_(other.stagedPath_) {}
+      stagedPath_(other.stagedPath_),
+      loaded_(other.loaded_) {}
 
 BinarySerializer& BinarySerializer::operator=(const BinarySerializer& other) {
     if (this == &other) return *this;
@@ -37,6 +39,7 @@ BinarySerializer& BinarySerializer::operator=(const BinarySerializer& other) {
     writer_ = other.writer_ ? other.writer_->clone() : nullptr;
     dataFilePath_ = other.dataFilePath_;
     stagedPath_ = other.stagedPath_;
+    loaded_ = other.loaded_;
     return *this;
 }
 
@@ -46,27 +49,63 @@ template <BinaryElement T>
 void BinarySerializer::setData(std::vector<T> values) {
     markModified();
     writer_ = std::make_unique<Writer<T>>(std::move(values));
+    // The file need no longer be kept open for its values; a save still has to tell whether it is in its place.
+    if (loaded_) loaded_ = loaded_->withoutContents();
+}
+
+std::shared_ptr<const ReadableFile> BinarySerializer::contents(std::string& reason) const {
+    if (loaded_) return loaded_->contents(readPath(), reason);
+    auto file = std::make_shared<const ReadableFile>(readPath());
+    if (!file->isOpen()) reason = "it cannot be opened";
+    return file->isOpen() ? file : nullptr;
+}
+
+template <BinaryElement T>
+bool BinarySerializer::dataPointer(const std::vector<T>*& out, VandoralMessages& messages) {
+    if (!holdsValues()) {
+        if (dataFilePath_.empty() || wasEmptied()) return true;
+        const auto cannotRead = [&](const std::string& reason) {
+            reportMessage(messages, MessageCode::ReadingFile,
+                          "Cannot read binary file '" + dataFilePath_ + "': " + reason);
+            return false;
+        };
+        std::string reason;
+        const std::shared_ptr<const ReadableFile> file = contents(reason);
+        if (!file) return cannotRead(reason);
+        auto loaded = std::make_unique<Writer<T>>();
+        if (readArray(*file, loaded->data) != MessageCode::Ok)
+            return cannotRead("it cannot be read as values of that type");
+        writer_ = std::move(loaded);
+        // What the file held is in memory now.
+        if (loaded_) loaded_ = loaded_->withoutContents();
+    }
+    const auto* typed = dynamic_cast<const Writer<T>*>(writer_.get());
+    if (typed == nullptr) {
+        reportMessage(messages, MessageCode::ReadingFile, "The values of the binary array are of another type");
+        return false;
+    }
+    out = &typed->data;
+    return true;
 }
 
 template <BinaryElement T>
 bool BinarySerializer::dataPointer(const std::vector<T>*& out) {
-    if (!holdsValues()) {
-        if (dataFilePath_.empty() || wasEmptied()) return true;
-        auto loaded = std::make_unique<Writer<T>>();
-        if (readArray(readPath(), loaded->data) != MessageCode::Ok) return false;
-        writer_ = std::move(loaded);
-    }
-    const auto* typed = dynamic_cast<const Writer<T>*>(writer_.get());
-    if (typed != nullptr) out = &typed->data;
-    return typed != nullptr;
+    VandoralMessages ignored;
+    return dataPointer(out, ignored);
+}
+
+template <BinaryElement T>
+bool BinarySerializer::appendData(std::vector<T>& values, VandoralMessages& messages) {
+    const std::vector<T>* held = nullptr;
+    if (!dataPointer(held, messages)) return false;
+    if (held != nullptr) values.insert(values.end(), held->begin(), held->end());
+    return true;
 }
 
 template <BinaryElement T>
 bool BinarySerializer::appendData(std::vector<T>& values) {
-    const std::vector<T>* held = nullptr;
-    if (!dataPointer(held)) return false;
-    if (held != nullptr) values.insert(values.end(), held->begin(), held->end());
-    return true;
+    VandoralMessages ignored;
+    return appendData(values, ignored);
 }
 
 template <BinaryElement T>
@@ -82,7 +121,9 @@ int BinarySerializer::writeTextDump(const std::vector<T>& values, const std::str
 
 #define VANDORAL_INSTANTIATE(T)                                                                                 \
     template void BinarySerializer::setData(std::vector<T>);                                                    \
+    template bool BinarySerializer::dataPointer(const std::vector<T>*&, VandoralMessages&);                     \
     template bool BinarySerializer::dataPointer(const std::vector<T>*&);                                        \
+    template bool BinarySerializer::appendData(std::vector<T>&, VandoralMessages&);                             \
     template bool BinarySerializer::appendData(std::vector<T>&);                                                \
     template int BinarySerializer::writeTextDump(const std::vector<T>&, const std::string&, const std::string&, \
                                                  std::int64_t) const;
@@ -91,7 +132,11 @@ VANDORAL_FOR_EACH_BINARY_ELEMENT(VANDORAL_INSTANTIATE)
 
 bool BinarySerializer::isEqual(const VandoralObject& other, bool /*ignoreVersion*/, bool compareFileContents) const {
     const auto* array = dynamic_cast<const BinarySerializer*>(&other);
-    return array != nullptr && (!compareFileContents || haveSameBytes(readPath(), array->readPath()));
+    if (array == nullptr || !compareFileContents) return array != nullptr;
+    std::string reason;
+    const std::shared_ptr<const ReadableFile> mine = contents(reason);
+    const std::shared_ptr<const ReadableFile> theirs = array->contents(reason);
+    return mine && theirs && haveSameBytes(*mine, *theirs);
 }
 
 void BinarySerializer::accept(VandoralObjectVisitor& visitor, VisitPath& path) {
@@ -121,12 +166,15 @@ int BinarySerializer::readFileReference(const VandoralCache& cache, const Json::
     writer_.reset();
     dataFilePath_ = name->empty() ? std::string() : joinPath(cache.folderPath(), *name);
     stagedPath_.clear();
-    if (const std::string source = name->empty() ? std::string() : cache.pathOf(*name); source != dataFilePath_) {
-        stagedPath_ = source;
-    }
+    const std::string source = name->empty() ? std::string() : cache.pathOf(*name);
+    if (source != dataFilePath_) stagedPath_ = source;
+    // The values are read later, from this very file.
+    loaded_ =
+        LoadedFile::open(source, /*keepOpen=*/true,
+                         source == dataFilePath_ ? LoadedFile::Place::UnderItsName : LoadedFile::Place::BesideItsName);
     setLoadState(/*partial=*/false);
     setLocation(cache.location());
-    if (!dataFilePath_.empty() && !pathExists(readPath())) {
+    if (!dataFilePath_.empty() && !loaded_ && !pathExists(readPath())) {
         reportMessage(messages, MessageCode::ExternalFileNotFound, ownerId + ": Cannot find " + dataFilePath_);
     }
     return MessageCode::Ok;
@@ -142,6 +190,8 @@ int BinarySerializer::saveBinaryArray(const SaveRequest& request, std::string& f
     request.serializer.onFlush([this, path] {
         dataFilePath_ = path;
         stagedPath_.clear();
+        // Values in memory need no open file; but the next save has to tell whether another has taken its place.
+        loaded_ = LoadedFile::at(dataFilePath_, loaded_, /*keepOpen=*/!holdsValues());
     });
     return MessageCode::Ok;
 }
@@ -160,16 +210,37 @@ int BinarySerializer::stageDataFile(const SaveRequest& request, std::string& pat
     const bool hasNewValues = holdsValues() && (isNew() || isModified());
     if (!hasNewValues) {
         if (path.empty()) return MessageCode::Ok;
-        if (pathExists(readPath())) {
+        // Another process's save may have put a file of its own under the name; the values in memory, or the file
+        // kept open, stand in for the one that was loaded.
+        const bool isReplaced = loaded_ && !loaded_->isAt(readPath());
+        if (isReplaced && !holdsValues()) {
             path = files.pathOf(name);
-            return stageCopies(request, name);
+            return stageLoadedFile(request, name);
         }
-        reportMessage(request.messages, MessageCode::ExternalFileNotFound, "Binary file '" + path + "' not found.");
-        // Values that were read before the file went are all that is left of it.
-        if (!holdsValues()) return MessageCode::Ok;
+        if (!isReplaced) {
+            if (pathExists(readPath())) {
+                path = files.pathOf(name);
+                return stageCopies(request, name);
+            }
+            reportMessage(request.messages, MessageCode::ExternalFileNotFound, "Binary file '" + path + "' not found.");
+            // Values that were read before the file went are all that is left of it.
+            if (!holdsValues()) return MessageCode::Ok;
+        }
     }
     path = files.pathOf(name);
     return writer_->writeBinary(files.stage(name));
+}
+
+int BinarySerializer::stageLoadedFile(const SaveRequest& request, const std::string& name) const {
+    std::string reason;
+    const std::shared_ptr<const ReadableFile> file = loaded_->contents(readPath(), reason);
+    if (!file) {
+        return reportMessage(
+            request.messages, MessageCode::CopyingFile,
+            "Cannot save binary file '" + dataFilePath_ + "': " + reason + ", before its values were read");
+    }
+    if (request.serializer.files().copy(*file, dataFilePath_, name)) return MessageCode::Ok;
+    return reportMessage(request.messages, MessageCode::CopyingFile, "Copying '" + dataFilePath_ + "' file failed.");
 }
 
 int BinarySerializer::stageCopies(const SaveRequest& request, const std::string& name) const {

@@ -11,6 +11,7 @@
 
 namespace VandoralDataModel {
 
+class LoadedFile;
 class StagedFile;
 
 /// What a binary array can hold.
@@ -30,6 +31,11 @@ protected:
 
 /// A large array of values, stored in a data file that is named after its owner. A load only notes where the file is;
 /// the values are read when they are first asked for. The file does not say their type: the owner's "DataType" does.
+///
+/// The values are those of the file that the load or the last save found under that name, even once another process
+/// has saved a file of its own there: the member keeps that file open until its values are in memory, or the last of
+/// its copies goes. Where the process keeps too many files open already, it knows the file by its stamp alone; once
+/// another has taken its place, the values cannot be read, and a save that needs them fails.
 class BinarySerializer final : public VandoralObject, public IBinarySerializer {
 public:
     /// The values of one array, in memory. It writes them as the functions of BinaryFiles.h do.
@@ -62,11 +68,16 @@ public:
     void setData(std::vector<T> values);
 
     /// Points `out` at the values, reading the file first if need be, or leaves it alone if there are none. False if
-    /// the file cannot be read as `T`, or if the values in memory are of another type.
+    /// the file cannot be read as `T`, if it is no longer the one that was loaded and was not kept open, or if the
+    /// values in memory are of another type; then `messages` says which.
+    template <BinaryElement T>
+    [[nodiscard]] bool dataPointer(const std::vector<T>*& out, VandoralMessages& messages);
     template <BinaryElement T>
     [[nodiscard]] bool dataPointer(const std::vector<T>*& out);
 
     /// Appends what `dataPointer` finds to `values`.
+    template <BinaryElement T>
+    [[nodiscard]] bool appendData(std::vector<T>& values, VandoralMessages& messages);
     template <BinaryElement T>
     [[nodiscard]] bool appendData(std::vector<T>& values);
 
@@ -79,7 +90,8 @@ public:
     /// Appends the ids of a data file to `values`, up to the first that is not valid.
     static int readIdArray(const std::string& path, std::vector<VandoralUniqueId>& values);
 
-    /// Any two arrays are equal unless `compareFileContents`; then their data files decide.
+    /// Any two arrays are equal unless `compareFileContents`; then their data files decide, as `dataPointer` would read
+    /// them.
     bool isEqual(const VandoralObject& other, bool ignoreVersion = false,
                  bool compareFileContents = false) const override;
 
@@ -105,6 +117,10 @@ private:
     bool wasEmptied() const { return writer_ && writer_->isEmpty() && isModified(); }
     int stageDataFile(const SaveRequest& request, std::string& path) const;
     int stageCopies(const SaveRequest& request, const std::string& name) const;
+    int stageLoadedFile(const SaveRequest& request, const std::string& name) const;
+    /// What the values are read from: the file that was loaded, or with none, whatever is at `readPath`. Null, with
+    /// `reason`, if that is gone.
+    std::shared_ptr<const ReadableFile> contents(std::string& reason) const;
     /// Once a save has put the staged contents in place, they are in the data file.
     const std::string& readPath() const {
         return stagedPath_.empty() || !pathExists(stagedPath_) ? dataFilePath_ : stagedPath_;
@@ -112,7 +128,8 @@ private:
 
     std::unique_ptr<IWriter> writer_;
     std::string dataFilePath_;
-    std::string stagedPath_;  // Beside the data file, where a save cut short left its next contents.
+    std::string stagedPath_;                    // Beside the data file, where a save cut short left its next contents.
+    std::shared_ptr<const LoadedFile> loaded_;  // Null if there was no file when the member was bound to it.
 };
 
 }  // namespace VandoralDataModel

@@ -9,6 +9,7 @@
 #include <DataModel/Serialization/ForwardCompatibility.h>
 #include <DataModel/Serialization/IVandoralSerializer.h>
 #include <DataModel/Serialization/Link.h>
+#include <DataModel/Serialization/LoadedFile.h>
 #include <DataModel/Serialization/PropertyReader.h>
 #include <DataModel/Serialization/VandoralCache.h>
 
@@ -88,7 +89,27 @@ int ExternalBase::bindToDocument(VandoralCache& cache, const Json::Value& docume
     setLocation(cache.location());
     bindTo(path);
     if (source != path) stagedPath_ = source;
+    // A save that keeps the file copies this very one.
+    loaded_ = LoadedFile::open(source, /*keepOpen=*/true,
+                               source == path ? LoadedFile::Place::UnderItsName : LoadedFile::Place::BesideItsName);
     return MessageCode::Ok;
+}
+
+bool ExternalBase::isReplaced() const { return loaded_ && !loaded_->isAt(pathToRead(dataFilePath_)); }
+
+void ExternalBase::forgetLoadedFile() { loaded_.reset(); }
+
+std::shared_ptr<const ReadableFile> ExternalBase::contentsOf(const std::string& path) const {
+    std::string reason;
+    if (loaded_ && path == dataFilePath_) return loaded_->contents(pathToRead(path), reason);
+    return std::make_shared<const ReadableFile>(pathToRead(path));
+}
+
+bool ExternalBase::haveSameContents(const ExternalBase& a, const std::string& pathOfA, const ExternalBase& b,
+                                    const std::string& pathOfB) {
+    const std::shared_ptr<const ReadableFile> first = a.contentsOf(pathOfA);
+    const std::shared_ptr<const ReadableFile> second = b.contentsOf(pathOfB);
+    return first && second && haveSameBytes(*first, *second);
 }
 
 int ExternalBase::readJson(VandoralCache& cache, const Json::Value& /*document*/, VandoralMessages& messages,
@@ -133,7 +154,10 @@ int ExternalBase::save(const SaveRequest& request) {
     files.addReferencedFile(dataFileName());
     if (files.isTarget(previous.folder)) files.removeStale(previous.fileName());
     serializer.markWrittenOnFlush(*this);
-    serializer.onFlush([this, path = files.pathOf(dataFileName())] { bindTo(path); });
+    serializer.onFlush([this, path = files.pathOf(dataFileName())] {
+        bindTo(path);
+        loaded_ = LoadedFile::at(path, loaded_);
+    });
     return MessageCode::Ok;
 }
 
@@ -145,7 +169,10 @@ void ExternalBase::saveAsEmpty(const SaveRequest& request) {
     if (!dataFilePath_.empty()) {
         serializer.discardFile(dataFilePath_);
         if (!serializer.isOneFile()) serializer.discardFile(joinPath(folderPath(), fileName()));
-        serializer.onFlush([this] { bindTo({}); });
+        serializer.onFlush([this] {
+            bindTo({});
+            loaded_.reset();
+        });
     }
     serializer.markWrittenOnFlush(*this);
 }
@@ -189,6 +216,8 @@ int ExternalBase::copyToDataFile(const std::string& source, const std::string& q
     const std::string& contents = pathToRead(source);
     // No load would accept a name that is not plain.
     if (isPlainFileName(name)) {
+        // Another process's save may have put a file of its own under the name: the one kept open stands in for it.
+        if (source == dataFilePath_ && isReplaced()) return copyLoadedFile(shown, request);
         if (isSourceMissing || !pathExists(contents)) {
             reportMessage(request.messages, MessageCode::ExternalFileNotFound,
                           "External file " + shown + " not found.");
@@ -200,9 +229,21 @@ int ExternalBase::copyToDataFile(const std::string& source, const std::string& q
     return reportMessage(request.messages, MessageCode::CopyingFile, "Copying " + shown + " file failed.");
 }
 
+int ExternalBase::copyLoadedFile(const std::string& shown, const SaveRequest& request) const {
+    std::string reason;
+    const std::shared_ptr<const ReadableFile> file = loaded_->contents(pathToRead(dataFilePath_), reason);
+    if (!file) {
+        return reportMessage(request.messages, MessageCode::CopyingFile,
+                             "Cannot save external file " + shown + ": " + reason);
+    }
+    if (request.serializer.files().copy(*file, dataFilePath_, dataFileName())) return MessageCode::Ok;
+    return reportMessage(request.messages, MessageCode::CopyingFile, "Copying " + shown + " file failed.");
+}
+
 void ExternalFile::setSourcePath(std::string path) {
     markModified();
     sourcePath_ = std::move(path);
+    forgetLoadedFile();
 }
 
 std::string ExternalFile::extension(bool withDot) const {
@@ -218,7 +259,7 @@ std::string ExternalFile::extension(bool withDot) const {
 bool ExternalFile::isEqual(const VandoralObject& other, bool ignoreVersion, bool compareFileContents) const {
     const auto* file = dynamic_cast<const ExternalFile*>(&other);
     return file != nullptr && ExternalBase::isEqual(other, ignoreVersion) && sourcePath_ == file->sourcePath_ &&
-           (!compareFileContents || haveSameBytes(pathToRead(sourcePath_), file->pathToRead(file->sourcePath_)));
+           (!compareFileContents || haveSameContents(*this, sourcePath_, *file, file->sourcePath_));
 }
 
 void ExternalFile::accept(VandoralObjectVisitor& visitor, VisitPath& path) { visitor.visitExternalFile(*this, path); }
@@ -227,7 +268,7 @@ bool ExternalFile::lacksSource() const { return !pathExists(pathToRead(sourcePat
 
 int ExternalFile::saveDataFile(const SaveRequest& request, bool& isSourceMissing) {
     const bool isInPlace = sourcePath_ == request.serializer.files().pathOf(dataFileName());
-    if (isInPlace && sourcePath_ == dataFilePath()) return MessageCode::Ok;
+    if (isInPlace && sourcePath_ == dataFilePath() && !isReplaced()) return MessageCode::Ok;
     return copyToDataFile(sourcePath_, "", request, isSourceMissing);
 }
 
@@ -244,8 +285,7 @@ void ExternalSerializer::setWriteCallback(WriteCallback callback) {
 bool ExternalSerializer::isEqual(const VandoralObject& other, bool ignoreVersion, bool compareFileContents) const {
     const auto* serializer = dynamic_cast<const ExternalSerializer*>(&other);
     return serializer != nullptr && ExternalBase::isEqual(other, ignoreVersion) &&
-           (!compareFileContents ||
-            haveSameBytes(pathToRead(dataFilePath()), serializer->pathToRead(serializer->dataFilePath())));
+           (!compareFileContents || haveSameContents(*this, dataFilePath(), *serializer, serializer->dataFilePath()));
 }
 
 void ExternalSerializer::accept(VandoralObjectVisitor& visitor, VisitPath& path) {

@@ -11,10 +11,15 @@
 namespace VandoralDataModel {
 
 class FolderUpdate;
+class LoadedFile;
 struct PathParts;
 
 /// A member that stands for a whole file. In a project folder it is a data file named after the member's id, a small
 /// document of the type "files", and a link from its owner.
+///
+/// Until it is given another file, the member stands for the data file that the load or the last save found: a save
+/// that is to keep that file keeps it even once another process has saved a file of its own under its name, as long
+/// as the member could keep it open; otherwise that save fails.
 class ExternalBase : public VandoralUniqueFileObject, public IBinarySerializer {
 public:
     /// The type of their documents, and the one attribute that those have.
@@ -75,8 +80,21 @@ protected:
     int copyToDataFile(const std::string& source, const std::string& quote, const SaveRequest& request,
                        bool& isSourceMissing) const;
 
+    /// Whether the data file is no longer the one that the load or the last save found.
+    bool isReplaced() const;
+
+    /// The member is to stand for the file that is at its source when it is saved.
+    void forgetLoadedFile();
+
+    /// Compares in constant memory what the files at the two paths hold; for a member's data file, what that held.
+    static bool haveSameContents(const ExternalBase& a, const std::string& pathOfA, const ExternalBase& b,
+                                 const std::string& pathOfB);
+
 private:
     int bindToDocument(VandoralCache& cache, const Json::Value& document, VandoralMessages& messages);
+    /// What the file at `path` holds: for the data file, what the one that was loaded held. Null if that is gone.
+    std::shared_ptr<const ReadableFile> contentsOf(const std::string& path) const;
+    int copyLoadedFile(const std::string& shown, const SaveRequest& request) const;
     /// The extension of the data file of an earlier save that the folder keeps while the new source is missing, if it
     /// has another name than the next data file.
     std::optional<std::string> keptExtension(FolderUpdate& files, const PathParts& previous) const;
@@ -89,6 +107,7 @@ private:
 
     std::string dataFilePath_;
     std::string stagedPath_;
+    std::shared_ptr<const LoadedFile> loaded_;  // Null if there was no data file when the member was bound to it.
 };
 
 /// A file that is copied into the project folder when the project is saved.
@@ -98,6 +117,9 @@ public:
 
     /// After a load, or a save that found the source, the copy in the project folder. Open it through `nativePath`.
     const std::string& sourcePath() const { return sourcePath_; }
+
+    /// The next save copies what is at `path` then, even where that is the data file and another file has taken its
+    /// place: a caller that puts a file there itself gives its path again.
     void setSourcePath(std::string path);
 
     std::string extension(bool withDot) const override;

@@ -221,6 +221,11 @@ bool FolderUpdate::copy(const std::string& sourcePath, const std::string& name) 
     return file.copyFrom(sourcePath) && file.close();
 }
 
+bool FolderUpdate::copy(const ReadableFile& source, const std::string& sourcePath, const std::string& name) {
+    StagedFile& file = stage(name);
+    return file.copyFrom(source, sourcePath) && file.close();
+}
+
 bool FolderUpdate::isReferenced(const std::string& name) const {
     return referenced_.contains(name) || stagedIndices_.contains(name) || isProjectFileName(name);
 }

@@ -103,6 +103,10 @@ public:
     /// Does nothing if the file has been staged already, or is the source itself.
     [[nodiscard]] bool copy(const std::string& sourcePath, const std::string& name);
 
+    /// Stages what `source` holds, in the place of anything staged before under the name. `sourcePath` is what it was
+    /// opened as, for the failure.
+    [[nodiscard]] bool copy(const ReadableFile& source, const std::string& sourcePath, const std::string& name);
+
     /// Notes that the saved project uses a file. It is not deleted then; nor is one that is staged, nor "project.json".
     void addReferencedFile(const std::string& name) { referenced_.insert(name); }
     bool isReferenced(const std::string& name) const;

@@ -153,6 +153,8 @@ bool Writer::saveKernelFile(Geometry& geometry, BODY& body) {
     // A kept body is in the project's copy already. Where the writer's own file cannot be written, the project's copy
     // is replaced in its place.
     if (!projectsCopy.empty() && (isKept || writeKernelFile(projectsCopy, body, path, /*isProjects=*/true))) {
+        // The project save keeps the file that it loaded unless it is told that this one has taken its place.
+        if (!isKept) file.setSourcePath(projectsCopy);
         // The next export reloads the writer's own file, and would lose every tag that only the copy had; so it is
         // made again unless it is that very file. What stands in its place that is not a file is left alone.
         if (isSameFile(projectsCopy, ownFile) || (pathExists(ownFile) && !isRegularFile(ownFile)) ||

@@ -1,0 +1,57 @@
+#include <DataModel/Serialization/LoadedFile.h>
+
+namespace VandoralDataModel {
+
+std::shared_ptr<const LoadedFile> LoadedFile::open(const std::string& path, bool keepOpen, Place place) {
+    if (!keepOpen) {
+        const ReadableFile file(path);
+        if (!file.isOpen()) return nullptr;
+        return std::shared_ptr<const LoadedFile>(new LoadedFile(*file.stamp(), place, nullptr));
+    }
+    auto held = std::make_shared<const Held>(path);
+    if (!held->file.isOpen()) return nullptr;
+    const FileStamp stamp = *held->file.stamp();
+    if (!held->slot.isClaimed()) held.reset();
+    return std::shared_ptr<const LoadedFile>(new LoadedFile(stamp, place, std::move(held)));
+}
+
+std::shared_ptr<const LoadedFile> LoadedFile::at(const std::string& path, std::shared_ptr<const LoadedFile> known,
+                                                 bool keepOpen) {
+    if (path.empty()) return nullptr;
+    return known && known->isAt(path) ? known : open(path, keepOpen);
+}
+
+std::shared_ptr<const LoadedFile> LoadedFile::withoutContents() const {
+    return std::shared_ptr<const LoadedFile>(new LoadedFile(stamp_, place_, nullptr));
+}
+
+bool LoadedFile::isStill(const FileStamp& found) const {
+    const bool isSameFile = found.device == stamp_.device && found.inode == stamp_.inode;
+    // While the file is open, no other can be given its number; what is written into it is what it holds now.
+    if (held_) return isSameFile;
+    // Without it, another file may have its number, though hardly its size and times as well. Putting a file in place
+    // changes its time of status change, and nothing else.
+    return isSameFile && found.size == stamp_.size && found.modifiedNanoseconds == stamp_.modifiedNanoseconds &&
+           (found.changedNanoseconds == stamp_.changedNanoseconds || place_ == Place::BesideItsName);
+}
+
+bool LoadedFile::isAt(const std::string& path) const {
+    const std::optional<FileStamp> found = stampOf(path);
+    return found && isStill(*found);
+}
+
+std::string LoadedFile::changeAt(const std::string& path) {
+    return pathExists(path) ? "another file has taken its place since the project was loaded or saved"
+                            : "it has been removed since the project was loaded or saved";
+}
+
+std::shared_ptr<const ReadableFile> LoadedFile::contents(const std::string& path, std::string& reason) const {
+    if (held_) return {held_, &held_->file};
+    // The stamp of the file that is opened, so that nothing can take its place between the look and the reading.
+    auto file = std::make_shared<const ReadableFile>(path);
+    if (file->isOpen() && isStill(*file->stamp())) return file;
+    reason = changeAt(path);
+    return nullptr;
+}
+
+}  // namespace VandoralDataModel

@@ -1,0 +1,285 @@
+#include <Support/Projects.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <utility>
+
+// Processes that load one project folder while another process saves data files of its own into it. Each keeps the
+// files of the project that it loaded, or fails and says why; none takes the other's.
+
+namespace VandoralDataModel {
+namespace {
+
+using namespace Support;
+using namespace std::string_literals;
+using testing::Contains;
+using testing::HasSubstr;
+
+const std::vector<double> kLoadedNodes = {1, 2, 3, 4, 5, 6};  // Three to a node.
+const std::vector<double> kOtherNodes = {7, 8, 9, 10, 11};    // Two to a node, and one left over.
+
+/// In a child process, where an assertion cannot stop the test, says what went wrong.
+bool holds(const testing::AssertionResult& result) {
+    if (!result) std::cerr << result.message() << '\n';
+    return static_cast<bool>(result);
+}
+
+/// Runs `prepare` in a process of its own, and `rest` there once `resume` is called. It counts as a success only if
+/// both succeed.
+class PausedProcess {
+public:
+    PausedProcess(const std::function<bool()>& prepare, const std::function<bool()>& rest) {
+        EXPECT_EQ(pipe(ready_), 0);
+        EXPECT_EQ(pipe(resume_), 0);
+        child_ = fork();
+        // Each side keeps only its own ends, so that it reads the end of the pipe should the other die.
+        closeEnd(child_ == 0 ? ready_[0] : ready_[1]);
+        closeEnd(child_ == 0 ? resume_[1] : resume_[0]);
+        if (child_ == 0) {
+            const char prepared = prepare() ? 1 : 0;
+            char byte = 0;
+            const bool resumed = write(ready_[1], &prepared, 1) == 1 && read(resume_[0], &byte, 1) == 1;
+            _exit(prepared == 1 && resumed && rest() ? 0 : 1);
+        }
+        char prepared = 0;
+        isPrepared_ = read(ready_[0], &prepared, 1) == 1 && prepared == 1;
+    }
+    PausedProcess(const PausedProcess&) = delete;
+    PausedProcess& operator=(const PausedProcess&) = delete;
+
+    ~PausedProcess() {
+        if (child_ > 0) {
+            kill(child_, SIGKILL);
+            waitpid(child_, nullptr, 0);
+        }
+        for (int* end : {&ready_[0], &resume_[1]}) closeEnd(*end);
+    }
+
+    bool isPrepared() const { return isPrepared_; }
+
+    /// Lets the process go on, and waits for its end.
+    bool resume() {
+        const bool resumed = write(resume_[1], "", 1) == 1;
+        int status = 0;
+        waitpid(std::exchange(child_, -1), &status, 0);
+        return resumed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    static void closeEnd(int& end) {
+        if (end >= 0) close(std::exchange(end, -1));
+    }
+
+    int ready_[2] = {-1, -1};
+    int resume_[2] = {-1, -1};
+    pid_t child_ = -1;
+    bool isPrepared_ = false;
+};
+
+bool succeedsInAProcessOfItsOwn(const std::function<bool()>& work) {
+    const pid_t child = fork();
+    if (child == 0) _exit(work() ? 0 : 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void setNodes(MeshField& nodes, std::int64_t components, const std::vector<double>& values) {
+    nodes.setDataType(BinaryVariableType::Float64);
+    nodes.setComponents(components);
+    nodes.getData().setData(values);
+}
+
+MeshField& nodesOf(ProjectSimulation& project, std::size_t geometry = 0) {
+    return dynamic_cast<SurfaceMesh&>(*project.getGeometry()[geometry].getMesh()).getNodes();
+}
+
+/// Nothing if they cannot be read.
+std::optional<std::vector<double>> valuesOf(MeshField& field) {
+    std::vector<double> values;
+    if (!field.getData().appendData(values)) return std::nullopt;
+    return values;
+}
+
+ExternalSerializer::WriteCallback writing(const std::string& content) {
+    return
+        [content](const char* path) { return replaceFile(path, content) ? MessageCode::Ok : MessageCode::WritingFile; };
+}
+
+/// A project whose geometry has a mesh, a host's file and an attached thumbnail, saved into `folder`.
+class AnotherSave : public testing::TestWithParam<StorageMode> {
+protected:
+    void SetUp() override {
+        sources.write("view.png", "picture");
+        sources.write("other.png", "another picture");
+        saveProjectInto(folder);
+    }
+
+    void saveProjectInto(const ScratchFolder& target) const {
+        ProjectSimulation project;
+        project.getThumbnail().setId("thumb");
+        project.getThumbnail().setSourcePath(sources / "view.png");
+        Geometry& geometry = append<Geometry>(project.getGeometry(), "geometry");
+        SurfaceMesh mesh;
+        mesh.getNodes().setId("nodes");
+        setNodes(mesh.getNodes(), 3, kLoadedNodes);
+        geometry.getMesh().set(mesh);
+        geometry.getComponent().setId("component");
+        geometry.getComponent().setWriteCallback(writing("solid"));
+        ASSERT_TRUE(saves(project, target, GetParam()));
+    }
+
+    /// What the other process does: it gives the nodes values of another shape, and the thumbnail and the host's file,
+    /// where there are any, other contents, all under the names that they had.
+    bool savesOtherFiles(const ScratchFolder& target) const {
+        ProjectSimulation project;
+        if (!holds(loads(project, target))) return false;
+        for (std::size_t i = 0; i < project.getGeometry().size(); ++i) setNodes(nodesOf(project, i), 2, kOtherNodes);
+        if (!project.getThumbnail().dataFilePath().empty()) {
+            project.getThumbnail().setSourcePath(sources / "other.png");
+            project.getGeometry()[0].getComponent().setWriteCallback(writing("another solid"));
+        }
+        return holds(saves(project, target, GetParam()));
+    }
+
+    const ScratchFolder sources;
+    const ScratchFolder folder;
+};
+
+INSTANTIATE_TEST_SUITE_P(InBothForms, AnotherSave, testing::ValuesIn(kBothModes),
+                         [](const auto& test) { return test.param == StorageMode::OneFile ? "OneFile" : "Separated"; });
+
+// The later save writes its project whole, since the folder is no longer as it loaded it; its data files go with it,
+// whether it has read their values or not.
+TEST_P(AnotherSave, ALaterSaveKeepsTheFilesOfTheProjectThatItLoaded) {
+    for (const bool readsValues : {false, true}) {
+        SCOPED_TRACE(readsValues);
+        const ScratchFolder shared;
+        saveProjectInto(shared);
+        auto project = std::make_shared<ProjectSimulation>();
+        PausedProcess later(
+            [&] {
+                return holds(loads(*project, shared)) && (!readsValues || valuesOf(nodesOf(*project)) == kLoadedNodes);
+            },
+            [&] {
+                project->setDescription("later");
+                return holds(saves(*project, shared, GetParam()));
+            });
+        ASSERT_TRUE(later.isPrepared());
+        ASSERT_TRUE(succeedsInAProcessOfItsOwn([&] { return savesOtherFiles(shared); }));
+        ASSERT_TRUE(later.resume());
+
+        ProjectSimulation reopened;
+        ASSERT_TRUE(loads(reopened, shared));
+        EXPECT_EQ(reopened.getDescription(), "later");
+        EXPECT_EQ(nodesOf(reopened).getComponents(), 3);
+        EXPECT_EQ(valuesOf(nodesOf(reopened)), kLoadedNodes);
+        EXPECT_EQ(readFile(reopened.getThumbnail().sourcePath()), "picture"s);
+        EXPECT_EQ(shared.read("component.file.vandoral"), "solid");
+    }
+}
+
+TEST_P(AnotherSave, AReaderGetsTheValuesOfTheProjectThatItLoadedThroughEveryCopy) {
+    auto project = std::make_shared<ProjectSimulation>();
+    std::optional<MeshField> copy;
+    PausedProcess reader(
+        [&] {
+            if (!holds(loads(*project, folder))) return false;
+            copy.emplace(nodesOf(*project));
+            return true;
+        },
+        [&] {
+            const bool isOwn = nodesOf(*project).getComponents() == 3 && valuesOf(nodesOf(*project)) == kLoadedNodes;
+            // The copy outlives the project that it was taken from.
+            project.reset();
+            return isOwn && copy->getComponents() == 3 && valuesOf(*copy) == kLoadedNodes;
+        });
+    ASSERT_TRUE(reader.isPrepared());
+    ASSERT_TRUE(succeedsInAProcessOfItsOwn([&] { return savesOtherFiles(folder); }));
+    EXPECT_TRUE(reader.resume());
+}
+
+// A process keeps open no more than a quarter of the files that it may open at once. A member whose file it could not
+// keep open is known by the file's stamp alone: once another file has taken the place of that one, its values are
+// gone, and reading them and saving the project fail.
+TEST_P(AnotherSave, PastTheFilesThatItMayKeepOpenAReaderAndALaterSaveFailAndSayWhy) {
+    constexpr rlim_t kOpenFiles = 64;
+    constexpr int kKeptOpen = kOpenFiles / 4;
+    constexpr int kFields = kKeptOpen + 3;
+    const ScratchFolder many;
+    {
+        ProjectSimulation project;
+        for (int i = 0; i < kFields; ++i) {
+            SurfaceMesh mesh;
+            mesh.getNodes().setId("nodes" + std::to_string(i));
+            setNodes(mesh.getNodes(), 3, kLoadedNodes);
+            append<Geometry>(project.getGeometry(), "geometry" + std::to_string(i)).getMesh().set(mesh);
+        }
+        ASSERT_TRUE(saves(project, many, GetParam()));
+    }
+    const std::string replaced = "': another file has taken its place since the project was loaded or saved";
+
+    auto project = std::make_shared<ProjectSimulation>();
+    PausedProcess later(
+        [&] {
+            rlimit limit{};
+            getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = kOpenFiles;
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+            // What a project kept open is free again once it has gone.
+            if (ProjectSimulation gone; !holds(loads(gone, many))) return false;
+            return holds(loads(*project, many));
+        },
+        [&] {
+            int own = 0;
+            int refused = 0;
+            for (int i = 0; i < kFields; ++i) {
+                BinarySerializer& data = nodesOf(*project, static_cast<std::size_t>(i)).getData();
+                std::vector<double> values;
+                VandoralMessages messages;
+                if (data.appendData(values, messages)) {
+                    own += values == kLoadedNodes ? 1 : 0;
+                } else if (testing::Value(messages.errors, Contains(isMessage(MessageCode::ReadingFile,
+                                                                              "Cannot read binary file '" +
+                                                                                  data.dataFilePath() + replaced)))) {
+                    ++refused;
+                }
+            }
+            project->setDescription("later");
+            VandoralMessages messages;
+            const bool saved = saveProject(*project, many.path(), messages, GetParam());
+            const bool saysWhy = testing::Value(
+                messages.errors,
+                Contains(
+                    isMessage(MessageCode::CopyingFile,
+                              testing::AllOf(HasSubstr("Cannot save binary file '" + toBackslashes(many / "nodes")),
+                                             HasSubstr(".file.vdl" + replaced + ", before its values were read")))));
+            const bool isAsExpected = own == kKeptOpen && refused == kFields - kKeptOpen && !saved && saysWhy;
+            if (!isAsExpected) {
+                std::cerr << own << " read as loaded, " << refused << " refused; "
+                          << messages.toText(true, true, true, true) << '\n';
+            }
+            return isAsExpected;
+        });
+    ASSERT_TRUE(later.isPrepared());
+    ASSERT_TRUE(succeedsInAProcessOfItsOwn([&] { return savesOtherFiles(many); }));
+    EXPECT_TRUE(later.resume());
+
+    // The folder is as the other process saved it.
+    ProjectSimulation reopened;
+    ASSERT_TRUE(loads(reopened, many));
+    EXPECT_EQ(reopened.getDescription(), "");
+    for (int i = 0; i < kFields; ++i) {
+        EXPECT_EQ(nodesOf(reopened, static_cast<std::size_t>(i)).getComponents(), 2);
+        EXPECT_EQ(valuesOf(nodesOf(reopened, static_cast<std::size_t>(i))), kOtherNodes);
+    }
+}
+
+}  // namespace
+}  // namespace VandoralDataModel
