@@ -255,14 +255,19 @@ TEST_P(ConcurrentSaves, LoadsInALoopKeepNoSaveOutForLongerThanTheLoadsThatRun) {
     char bytes[2];
     ASSERT_EQ(read(started[0], bytes, 1) + read(started[0], bytes + 1, 1), 2);
     const Clock::duration allowed = std::max(alone * 10, alone + std::chrono::seconds(2));
+    Clock::duration longest{};
     for (int i = 0; i < kSaves; ++i) {
         SCOPED_TRACE(i);
         const Clock::duration length = saveChanged();
+        longest = std::max(longest, length);
         EXPECT_LE(length, allowed) << std::chrono::duration_cast<std::chrono::milliseconds>(length).count()
                                    << " ms, against "
                                    << std::chrono::duration_cast<std::chrono::milliseconds>(alone).count()
                                    << " ms alone";
     }
+    RecordProperty("alone, ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(alone).count()));
+    RecordProperty("longest among viewers, ms",
+                   static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count()));
     ASSERT_EQ(write(stop[1], "", 1), 1);
     for (const pid_t viewer : viewers) EXPECT_TRUE(succeeded(viewer)) << "a viewer found no whole project";
     for (const int descriptor : {started[0], started[1], stop[0], stop[1]}) close(descriptor);
@@ -494,7 +499,8 @@ TEST(FolderLock, ASaveGivesUpOnAFolderThatAnotherProcessKeepsAndSaysSo) {
     for (const int descriptor : ready) close(descriptor);
 }
 
-/// A save killed while it waits in the queue leaves its file there, which holds no one up, and the next save deletes it.
+/// A save killed while it waits in the queue leaves its file there, which holds no one up, and the next save deletes
+/// it.
 TEST(FolderLock, AQueueThatAKilledSaveLeftHoldsNoOneUp) {
     const ScratchFolder folder;
     ProjectSimulation project;
