@@ -165,6 +165,12 @@ public:
     bool write(std::string_view bytes);
     bool copyFrom(std::string_view sourcePath);
 
+    /// Takes the file at `sourcePath` itself for the new contents, in the place of what was written here: it gets a
+    /// second name, and a sync of this one puts its contents on the disk. Where the file system gives it none, its
+    /// contents are copied. Whoever writes the source must only ever replace it, never write it in place, or the
+    /// change shows here as well.
+    bool takeSecondNameOf(std::string_view sourcePath);
+
     /// Has the disk begin on what was written, so that `sync` has less to wait for.
     void startSync() const;
 
