@@ -71,7 +71,8 @@ public:
         PerKind = 1,
     };
 
-    /// Under any other value the mapping data is stored nowhere.
+    /// Under any other value the mapping data is stored nowhere. What earlier exports left in the other place, or in
+    /// either where this export stores none, goes in the same commit as the project.
     enum class EMappingDataLocation : std::int32_t {
         /// The project's annotation "MappingData".
         Annotation = 0,
@@ -203,6 +204,7 @@ private:
     static OwnedBody approximationOf(const BODY& body);
     std::optional<std::size_t> geometryIndexOf(const std::string& id) const;
     bool storeMappingData();
+    void dropMappingDataElsewhere(bool toFile, bool toAnnotation);
 
     /// False when one of them is a geometry whose file `writeModel` could not create.
     bool dropGeometriesWithoutFile();
@@ -236,7 +238,8 @@ private:
     /// By name: files that `save` puts into the output folder together with the project, whose earlier one they
     /// describe no more.
     std::map<std::string, std::string> filesWithProject_;
-    std::set<std::string> unmadeKernelFiles_;  // By geometry id: those that `writeModel` could not create.
+    std::set<std::string> filesGoneWithProject_;  // By name: files that `save` removes together with the project's.
+    std::set<std::string> unmadeKernelFiles_;     // By geometry id: those that `writeModel` could not create.
     mutable SequenceIndex geometryIndex_;
     mutable std::map<std::string, bool> isOutputFolder_;  // By folder text.
 

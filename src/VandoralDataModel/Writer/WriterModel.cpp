@@ -94,7 +94,7 @@ bool Writer::writeModel() {
     for (std::size_t i = 0; i < bodiesInfo_.size(); ++i) {
         if (!describeBody(bodiesInfo_[i], gkmBodies_[i].get())) hasAllKernelFiles = false;
     }
-    const bool hasMappingData = !writeMappingData_ || storeMappingData();
+    const bool hasMappingData = storeMappingData();
     return hasAllKernelFiles && hasMappingData;
 }
 

@@ -78,9 +78,13 @@ bool Writer::save() {
     }
 
     VandoralMessages messages;
-    const bool saved = saveProject(project_.projectBase(), outputPath(), messages, StorageMode::OneFile,
-                                   {.companionFiles = &filesWithProject_});
-    if (saved) filesWithProject_.clear();
+    const bool saved =
+        saveProject(project_.projectBase(), outputPath(), messages, StorageMode::OneFile,
+                    {.companionFiles = &filesWithProject_, .removedCompanionFiles = &filesGoneWithProject_});
+    if (saved) {
+        filesWithProject_.clear();
+        filesGoneWithProject_.clear();
+    }
     const std::string report = "Messages: " + messages.toText(true, true, true, false);
     if (saved) {
         logInformation("Vandoral Data Model saved successfully. " + report);
