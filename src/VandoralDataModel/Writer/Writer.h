@@ -202,6 +202,8 @@ private:
     BODY* reloadKernelFile(const std::string& path, BODY& copy);
     /// Null when the kernel cannot approximate the body.
     static OwnedBody approximationOf(const BODY& body);
+    /// The file that the body of an earlier export is read back from.
+    std::string earlierKernelFile(const std::string& source, const std::string& workingCopy) const;
     std::optional<std::size_t> geometryIndexOf(const std::string& id) const;
     bool storeMappingData();
     void dropMappingDataElsewhere(bool toFile, bool toAnnotation);

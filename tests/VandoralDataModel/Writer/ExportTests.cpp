@@ -643,6 +643,42 @@ TEST_F(Reexport, AMissingWorkingCopyIsReadFromTheProjectsOwnAndMadeAgain) {
     EXPECT_THAT(log.errors, IsEmpty());
 }
 
+TEST_F(Reexport, AWorkingCopyThatIsNotTheProjectsGivesWayToItAndItsTags) {
+    const Shape original = perforatedPlate(0);
+    const VxGePoint3d inFirstHole(2.4, 2, 0.5);
+    const VxGePoint3d inLastHole(17.8, 10, 0.5);
+    std::string otherShape;
+    // As another program, or a power cut before the project's save had put the working copy on the disk, leaves it.
+    const std::pair<const char*, std::function<void()>> damages[] = {
+        {"left as it was", [] {}},
+        {"replaced by another shape", [&] { ASSERT_TRUE(VandoralDataModel::replaceFile(workingCopy(), otherShape)); }},
+        {"emptied", [&] { ASSERT_TRUE(VandoralDataModel::replaceFile(workingCopy(), "")); }},
+    };
+    for (const Writer::EGkmVersion release : kVersions) {
+        version = release;
+        fs::remove_all(folder / "out");
+        exportPart(perforatedPlate(0.3), {}, {2.7, 2, 0.5});
+        otherShape = *VandoralDataModel::readFile(kernelFileOf(plate));
+        // What an export again writes where nothing is damaged, as every other case must write it.
+        std::optional<std::string> undamaged;
+        for (const auto& [damage, beforeExport] : damages) {
+            SCOPED_TRACE(std::string(damage) + " for release " + std::to_string(static_cast<int>(release)));
+            fs::remove_all(folder / "out");
+            exportPart(original, {}, inFirstHole);
+            beforeExport();
+            exportPart(original, {}, inLastHole);
+            expectFolderToDescribe("out", {plate}, inLastHole);
+            EXPECT_THAT(tagsAt(inFirstHole), SizeIs(1));
+            const std::string saved = *VandoralDataModel::readFile(kernelFileOf(plate));
+            if (!undamaged) undamaged = saved;
+            EXPECT_EQ(saved, *undamaged);
+            EXPECT_EQ(VandoralDataModel::readFile(workingCopy()), saved);
+        }
+    }
+    EXPECT_THAT(log.warnings, IsEmpty());
+    EXPECT_THAT(log.errors, IsEmpty());
+}
+
 TEST_F(Reexport, AnUnchangedPartNumberedAnotherWayKeepsItsBodyWithTheNewNumbers) {
     const Shape original = perforatedPlate(0);
     for (const auto location : {Writer::EMappingDataLocation::File, Writer::EMappingDataLocation::Annotation}) {
@@ -781,12 +817,15 @@ TEST_F(Reexport, MappingDataMovedElsewhereOrDroppedLeavesNothingOfTheEarlierExpo
 TEST_F(Reexport, AChangedPartWhoseWorkingCopyCannotBeWrittenReplacesTheProjectsCopy) {
     exportPart(perforatedPlate(0), {}, {2.4, 2, 0.5});
     const std::string file = workingCopy();
+    const std::string projectsCopy = kernelFileOf(plate);
     fs::remove(file);
     fs::create_directory(file);
     exportPart(perforatedPlate(0.3), {}, {2.7, 2, 0.5});
     expectFolderToDescribe("out", {plate}, {2.7, 2, 0.5});
     EXPECT_TRUE(fs::is_directory(file));
-    EXPECT_THAT(log.errors, ElementsAre("Vandoral GKT reload error: file=" + file));
+    // What was exported before is read from the project's copy.
+    EXPECT_THAT(log.warnings, ElementsAre(kChanged + projectsCopy));
+    EXPECT_THAT(log.errors, IsEmpty());
 }
 
 // A single square sheet: one face, four edges and four vertices, each of which starts one of the edges.
