@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -53,6 +54,16 @@ struct SaveOptions {
     /// same commit as the documents, so that a save cut short leaves the old ones beside the old project or the new
     /// ones beside the new. The save fails on a name that the project's own files have, or may have.
     const std::map<std::string, std::string>* companionFiles = nullptr;
+
+    /// The caller's own files, by plain name, that go from the folder in the same commit, as they would describe the
+    /// old project beside the new one; none if null. A name that holds no regular file is left alone. The save fails on
+    /// the same names as for `companionFiles`.
+    const std::set<std::string>* removedCompanionFiles = nullptr;
+
+    /// Sources of attached files, as their `sourcePath` names them, that the caller only ever replaces whole and never
+    /// writes in place; none if null. The save may make the project's copy of such a file a second name of it, where
+    /// the file system allows, so that the disk takes its contents once.
+    const std::set<std::string>* sourcesReplacedWhole = nullptr;
 };
 
 /// The bits of `SaveRequest::flags`.

@@ -606,6 +606,26 @@ bool StagedFile::copyFrom(const ReadableFile& source, std::string_view sourcePat
     return (good_ && source.isOpen()) || fail(sourcePath);
 }
 
+bool StagedFile::takeSecondNameOf(std::string_view sourcePath) {
+    struct stat begun {};
+    if (!good_ || descriptor_ < 0 || ::fstat(descriptor_, &begun) != 0) return fail(path_);
+    // The empty file begun here gives way to the second name, and is begun again where there can be none.
+    const std::string temporary = temporaryPath();
+    ::close(std::exchange(descriptor_, -1));
+    if (::unlink(temporary.c_str()) != 0) return fail(path_);
+    isSynced_ = false;
+    if (::link(nativePath(sourcePath).c_str(), temporary.c_str()) == 0) {
+        // Held open, so that it can be synced as a file that was written here.
+        descriptor_ = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        return descriptor_ >= 0 || fail(path_);
+    }
+    const mode_t rights = begun.st_mode & ACCESSPERMS;
+    descriptor_ = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, rights);
+    if (descriptor_ < 0) return fail(path_);
+    ::fchmod(descriptor_, rights);
+    return copyFrom(sourcePath);
+}
+
 void StagedFile::startSync() const { ::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE); }
 
 bool StagedFile::sync() {

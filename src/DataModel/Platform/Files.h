@@ -251,6 +251,12 @@ public:
     /// A failure to read `source` is given as one of `sourcePath`, which it was opened as.
     bool copyFrom(const ReadableFile& source, std::string_view sourcePath);
 
+    /// Takes the file at `sourcePath` itself for the new contents, in the place of what was written here: it gets a
+    /// second name, and a sync of this one puts its contents on the disk. Where the file system gives it none, its
+    /// contents are copied. Whoever writes the source must only ever replace it, never write it in place, or the
+    /// change shows here as well.
+    bool takeSecondNameOf(std::string_view sourcePath);
+
     /// Has the disk begin on what was written, so that `sync` has less to wait for.
     void startSync() const;
 

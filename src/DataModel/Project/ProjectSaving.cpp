@@ -49,20 +49,33 @@ int reportSaveFailure(const VandoralObject& root, VandoralMessages& messages, co
     return reportRefusal(root, messages, MessageCode::WritingFile, refusal);
 }
 
-/// Stages the caller's files beside the project's, to go into place with them.
+bool isCallersName(const FolderUpdate& files, const std::string& name) {
+    return isPlainFileName(name) && !files.isReferenced(name) && name != SaveJournal::kFileName &&
+           !StagedFile::isTemporaryName(name);
+}
+
+int refuseCallersName(const VandoralObject& root, VandoralMessages& messages, const std::string& name) {
+    return root.reportMessage(messages, MessageCode::NameNotUnique,
+                              "Cannot save a file of the caller's as " + name + ": the project's files use it.");
+}
+
+/// Stages the caller's files beside the project's, to go into place with them, and the removal of those that go.
 int stageCompanionFiles(const VandoralObject& root, FolderUpdate& files, VandoralMessages& messages,
                         const SaveOptions& options) {
-    if (options.companionFiles == nullptr) return MessageCode::Ok;
-    for (const auto& [name, content] : *options.companionFiles) {
-        if (!isPlainFileName(name) || files.isReferenced(name) || name == SaveJournal::kFileName ||
-            StagedFile::isTemporaryName(name)) {
-            return root.reportMessage(
-                messages, MessageCode::NameNotUnique,
-                "Cannot save a file of the caller's as " + name + ": the project's files use it.");
+    if (options.companionFiles != nullptr) {
+        for (const auto& [name, content] : *options.companionFiles) {
+            if (!isCallersName(files, name)) return refuseCallersName(root, messages, name);
+            if (!files.write(name, content)) {
+                root.reportMessage(messages, MessageCode::WritingFile, "Cannot save " + files.pathOf(name));
+                return reportRefusal(root, messages, MessageCode::WritingFile, files.failure());
+            }
         }
-        if (!files.write(name, content)) {
-            root.reportMessage(messages, MessageCode::WritingFile, "Cannot save " + files.pathOf(name));
-            return reportRefusal(root, messages, MessageCode::WritingFile, files.failure());
+    }
+    if (options.removedCompanionFiles != nullptr) {
+        for (const std::string& name : *options.removedCompanionFiles) {
+            if (!isCallersName(files, name)) return refuseCallersName(root, messages, name);
+            // Whatever else has the name was not written as the caller's file.
+            if (entryKindOf(files.pathOf(name)) == EntryKind::RegularFile) files.removeSuperseded(name);
         }
     }
     return MessageCode::Ok;

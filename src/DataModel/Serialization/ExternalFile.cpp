@@ -224,7 +224,9 @@ int ExternalBase::copyToDataFile(const std::string& source, const std::string& q
             isSourceMissing = true;
             return MessageCode::Ok;
         }
-        if (files.copy(contents, name)) return MessageCode::Ok;
+        const std::set<std::string>* replacedWhole = request.options.sourcesReplacedWhole;
+        const bool isShared = replacedWhole != nullptr && replacedWhole->contains(source);
+        if (isShared ? files.copyAsSecondName(contents, name) : files.copy(contents, name)) return MessageCode::Ok;
     }
     return reportMessage(request.messages, MessageCode::CopyingFile, "Copying " + shown + " file failed.");
 }

@@ -226,6 +226,13 @@ bool FolderUpdate::copy(const ReadableFile& source, const std::string& sourcePat
     return file.copyFrom(source, sourcePath) && file.close();
 }
 
+bool FolderUpdate::copyAsSecondName(const std::string& sourcePath, const std::string& name) {
+    addReferencedFile(name);
+    if (stagedIndices_.contains(name) || isSameFile(sourcePath, pathOf(name))) return true;
+    StagedFile& file = stage(name);
+    return file.takeSecondNameOf(sourcePath) && file.close();
+}
+
 bool FolderUpdate::isReferenced(const std::string& name) const {
     return referenced_.contains(name) || stagedIndices_.contains(name) || isProjectFileName(name);
 }

@@ -107,6 +107,10 @@ public:
     /// opened as, for the failure.
     [[nodiscard]] bool copy(const ReadableFile& source, const std::string& sourcePath, const std::string& name);
 
+    /// The same, but the file is the source itself under a second name where the file system allows, so that the disk
+    /// takes its contents once, not twice. Only for a source that is replaced whole, never written in place.
+    [[nodiscard]] bool copyAsSecondName(const std::string& sourcePath, const std::string& name);
+
     /// Notes that the saved project uses a file. It is not deleted then; nor is one that is staged, nor "project.json".
     void addReferencedFile(const std::string& name) { referenced_.insert(name); }
     bool isReferenced(const std::string& name) const;

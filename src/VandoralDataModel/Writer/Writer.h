@@ -71,7 +71,8 @@ public:
         PerKind = 1,
     };
 
-    /// Under any other value the mapping data is stored nowhere.
+    /// Under any other value the mapping data is stored nowhere. What earlier exports left in the other place, or in
+    /// either where this export stores none, goes in the same commit as the project.
     enum class EMappingDataLocation : std::int32_t {
         /// The project's annotation "MappingData".
         Annotation = 0,
@@ -201,8 +202,11 @@ private:
     BODY* reloadKernelFile(const std::string& path, BODY& copy);
     /// Null when the kernel cannot approximate the body.
     static OwnedBody approximationOf(const BODY& body);
+    /// The file that the body of an earlier export is read back from.
+    std::string earlierKernelFile(const std::string& source, const std::string& workingCopy) const;
     std::optional<std::size_t> geometryIndexOf(const std::string& id) const;
     bool storeMappingData();
+    void dropMappingDataElsewhere(bool toFile, bool toAnnotation);
 
     /// False when one of them is a geometry whose file `writeModel` could not create.
     bool dropGeometriesWithoutFile();
@@ -236,7 +240,8 @@ private:
     /// By name: files that `save` puts into the output folder together with the project, whose earlier one they
     /// describe no more.
     std::map<std::string, std::string> filesWithProject_;
-    std::set<std::string> unmadeKernelFiles_;  // By geometry id: those that `writeModel` could not create.
+    std::set<std::string> filesGoneWithProject_;  // By name: files that `save` removes together with the project's.
+    std::set<std::string> unmadeKernelFiles_;     // By geometry id: those that `writeModel` could not create.
     mutable SequenceIndex geometryIndex_;
     mutable std::map<std::string, bool> isOutputFolder_;  // By folder text.
 

@@ -81,7 +81,7 @@ bool storeAsAnnotation(ProjectBase& project, VandoralJson mapping) {
     // the bodies as they are now.
     for (const auto& earlier : group->getData()) {
         if (earlier->getName() != kAnnotationName) continue;
-        // Both items share the one value, which the save writes once.
+        // Both items share the one value in memory; the save writes each of them in full.
         earlier->setValue(mapping);
         break;
     }
@@ -90,6 +90,16 @@ bool storeAsAnnotation(ProjectBase& project, VandoralJson mapping) {
     item->setName(kAnnotationName);
     item->setValue(std::move(mapping));
     return true;
+}
+
+/// Those that earlier exports have left, which describe the bodies as they were then. They go with the project's save.
+void removeAnnotations(ProjectBase& project) {
+    ApplicationData* group = ApplicationDataUtils::getOrCreateProjectApplicationData(project, false);
+    if (group == nullptr) return;
+    auto& items = group->getData();
+    for (std::size_t i = items.size(); i-- > 0;) {
+        if (items[i].getName() == kAnnotationName) items.removeAt(i);
+    }
 }
 
 // Where a load would find a project, or some of it.
@@ -101,9 +111,21 @@ bool holdsProject(const std::string& folder) {
 
 }  // namespace
 
+void Writer::dropMappingDataElsewhere(bool toFile, bool toAnnotation) {
+    if (!toAnnotation) removeAnnotations(project_.projectBase());
+    if (toFile) {
+        filesGoneWithProject_.erase(kFileName);
+    } else {
+        filesWithProject_.erase(kFileName);
+        filesGoneWithProject_.insert(kFileName);
+    }
+}
+
 bool Writer::storeMappingData() {
-    const bool toFile = mappingDataLocation_ == EMappingDataLocation::File;
-    if (!toFile && mappingDataLocation_ != EMappingDataLocation::Annotation) return true;
+    const bool toFile = writeMappingData_ && mappingDataLocation_ == EMappingDataLocation::File;
+    const bool toAnnotation = writeMappingData_ && mappingDataLocation_ == EMappingDataLocation::Annotation;
+    dropMappingDataElsewhere(toFile, toAnnotation);
+    if (!toFile && !toAnnotation) return true;
 
     Json::Value entries;
     Json::Value& bodies = entries["bodies"] = listOf(bodiesInfo_.size());

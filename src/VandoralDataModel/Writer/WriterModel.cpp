@@ -94,7 +94,7 @@ bool Writer::writeModel() {
     for (std::size_t i = 0; i < bodiesInfo_.size(); ++i) {
         if (!describeBody(bodiesInfo_[i], gkmBodies_[i].get())) hasAllKernelFiles = false;
     }
-    const bool hasMappingData = !writeMappingData_ || storeMappingData();
+    const bool hasMappingData = storeMappingData();
     return hasAllKernelFiles && hasMappingData;
 }
 
@@ -138,9 +138,8 @@ bool Writer::registerKernelFile(const std::string& path, BODY* copy, Geometry& g
             logError("*SIM* Ap::Vdm::Writer cannot create kernel file: " + path);
         }
     } else if (hasEarlierExport(idOf(geometry), source, path)) {
-        // It carries the tags of the studies that were exported before. So does the project's copy in this folder,
-        // which an earlier export has left there, when the writer's own is gone.
-        if (BODY* reloaded = reloadKernelFile(pathExists(path) ? path : nativePath(source), *copy)) body = reloaded;
+        // It carries the tags of the studies that were exported before.
+        if (BODY* reloaded = reloadKernelFile(earlierKernelFile(source, path), *copy)) body = reloaded;
     }
     bodiesToWrite_.try_emplace(idOf(geometry), body);
     kernelFiles_[idOf(geometry)] = path;
@@ -151,6 +150,17 @@ bool Writer::registerKernelFile(const std::string& path, BODY* copy, Geometry& g
 // loaded from another folder has no file here unless an export into this folder has left one.
 bool Writer::hasEarlierExport(const std::string& id, const std::string& source, const std::string& path) const {
     return !bodiesToWrite_.contains(id) && (isInOutputFolder(source) || pathExists(path));
+}
+
+// The studies of the earlier exports were made for the project's copy, which an earlier export has left in this
+// folder. The writer's own file stands in for it only where it is that very file, as every export that completes leaves
+// it, or has its bytes: a power cut before the project's save, or another program, may have left another file there.
+std::string Writer::earlierKernelFile(const std::string& source, const std::string& workingCopy) const {
+    if (!pathExists(workingCopy)) return nativePath(source);
+    // A project loaded from another folder has no copy here.
+    const bool standsIn =
+        !isInOutputFolder(source) || isSameFile(workingCopy, source) || haveSameBytes(workingCopy, source);
+    return standsIn ? workingCopy : nativePath(source);
 }
 
 BODY* Writer::reloadKernelFile(const std::string& path, BODY& copy) {

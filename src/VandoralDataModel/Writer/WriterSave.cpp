@@ -5,6 +5,7 @@
 #include <host/Base/Text.h>
 
 #include <filesystem>
+#include <set>
 
 namespace Ap::Vdm {
 
@@ -31,7 +32,7 @@ bool isRegularFile(const std::string& path) { return InputFile(path).isOpen(); }
 bool hasContents(const std::string& path) { return InputFile(path).size() > 0; }
 
 // On failure the old file is untouched. A file that the project names already, outside the save's commit, is on the
-// disk, contents and name, when this returns; any other is put there by the save that copies it into the project.
+// disk, contents and name, when this returns; any other is put there by the save that takes it into the project.
 bool replaceKernelFile(const std::string& path, const BODY& body, int majorVersion, bool isProjects) {
     const std::string target = nativePath(path);
     const std::string partial = target + ".partial";
@@ -77,10 +78,18 @@ bool Writer::save() {
         }
     }
 
+    // The writer's own kernel files are only ever replaced, so the project's copy of each may be a second name of it.
+    std::set<std::string> workingCopies;
+    for (const auto& [id, path] : kernelFiles_) workingCopies.insert(path);
     VandoralMessages messages;
     const bool saved = saveProject(project_.projectBase(), outputPath(), messages, StorageMode::OneFile,
-                                   {.companionFiles = &filesWithProject_});
-    if (saved) filesWithProject_.clear();
+                                   {.companionFiles = &filesWithProject_,
+                                    .removedCompanionFiles = &filesGoneWithProject_,
+                                    .sourcesReplacedWhole = &workingCopies});
+    if (saved) {
+        filesWithProject_.clear();
+        filesGoneWithProject_.clear();
+    }
     const std::string report = "Messages: " + messages.toText(true, true, true, false);
     if (saved) {
         logInformation("Vandoral Data Model saved successfully. " + report);
@@ -145,8 +154,8 @@ bool Writer::saveKernelFile(Geometry& geometry, BODY& body) {
     const std::string& path = projectsCopy.empty() ? ownFile : projectsCopy;
     const bool isKept = !projectsCopy.empty() && isWrittenAlready(body, projectsCopy);
     if (!isKept && writeKernelFile(ownFile, body, path, /*isProjects=*/false)) {
-        // The project save takes it into the project's copy together with the rest of the project. A save cut short
-        // before that leaves the project as it was, shape and study alike.
+        // The project save takes it into the project's copy, as a second name of this file, together with the rest
+        // of the project. A save cut short before that leaves the project as it was, shape and study alike.
         file.setSourcePath(ownFile);
         return true;
     }

@@ -1,8 +1,12 @@
 #include <DataModel/Schema/Factory.h>
 #include <Support/Projects.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <filesystem>
 #include <limits>
 #include <map>
+#include <set>
 
 namespace VandoralDataModel {
 namespace {
@@ -522,6 +526,74 @@ TEST(Saving, PutsTheCallersFilesInPlaceWithTheProjectOrNotAtAll) {
     ASSERT_TRUE(saves(project, folder, StorageMode::OneFile));
     EXPECT_EQ(folder.read("notes.txt"), "first notes");
     EXPECT_NE(folder.read("project.json"), saved);
+}
+
+TEST(Saving, RemovesTheCallersFilesThatItNamesWithTheProjectAndNothingElse) {
+    const ScratchFolder folder;
+    Project project;
+    project.setName("first");
+    std::map<std::string, std::string> files = {{"notes.txt", "notes"}, {"other.txt", "other"}};
+    ASSERT_TRUE(saves(project, folder, StorageMode::OneFile, {.companionFiles = &files}));
+    folder.write("blocked/inside", "");
+    std::filesystem::create_symlink(folder / "other.txt", folder / "link.txt");
+    const std::string saved = folder.read("project.json");
+
+    // The project's own names are refused, and then nothing changes.
+    project.setName("second");
+    for (const char* name : {"project.json", "save.vandoral-journal", "sub/notes.txt", "x.vandoral-tmp"}) {
+        SCOPED_TRACE(name);
+        const std::set<std::string> gone = {"notes.txt", name};
+        EXPECT_FALSE(saves(project, folder, StorageMode::OneFile, {.removedCompanionFiles = &gone}));
+        EXPECT_THAT(folder.names(), ElementsAre("blocked", "link.txt", "notes.txt", "other.txt", "project.json"));
+        EXPECT_EQ(folder.read("project.json"), saved);
+    }
+
+    // What is no regular file is not the caller's, nor is a file of another name; a name that is not there is none.
+    const std::set<std::string> gone = {"notes.txt", "blocked", "link.txt", "missing.txt"};
+    ASSERT_TRUE(saves(project, folder, StorageMode::OneFile, {.removedCompanionFiles = &gone}));
+    EXPECT_THAT(folder.names(), ElementsAre("blocked", "link.txt", "other.txt", "project.json"));
+    EXPECT_EQ(folder.read("other.txt"), "other");
+    EXPECT_NE(folder.read("project.json"), saved);
+}
+
+TEST(Saving, GivesTheCopyOfASourceThatIsOnlyEverReplacedAsASecondNameOfIt) {
+    const ScratchFolder folder;
+    const ScratchFolder sources;
+    sources.write("view.jpg", "picture");
+    const std::set<std::string> replacedWhole = {sources / "view.jpg"};
+    const auto copyIn = [](const Project& project) { return nativePath(project.getThumbnail().dataFilePath()); };
+
+    Project project;
+    project.getThumbnail().setSourcePath(sources / "view.jpg");
+    ASSERT_TRUE(saves(project, folder, StorageMode::OneFile, {.sourcesReplacedWhole = &replacedWhole}));
+    EXPECT_TRUE(isSameFile(copyIn(project), sources / "view.jpg"));
+    // Replaced, the source takes nothing of the project's with it.
+    ASSERT_TRUE(replaceFile(sources / "view.jpg", "another picture"));
+    EXPECT_EQ(readFile(copyIn(project)), "picture");
+
+    // Any other source is copied.
+    Project other;
+    other.getThumbnail().setSourcePath(sources / "view.jpg");
+    ASSERT_TRUE(saves(other, folder, StorageMode::OneFile));
+    EXPECT_FALSE(isSameFile(copyIn(other), sources / "view.jpg"));
+    EXPECT_EQ(readFile(copyIn(other)), "another picture");
+
+    // So is one on another file system, where it can have no second name in the folder.
+    const std::filesystem::path memory = "/dev/shm/vandoral-source-" + std::to_string(getpid());
+    struct stat shared {};
+    struct stat own {};
+    if (stat("/dev/shm", &shared) != 0 || stat(folder.path().c_str(), &own) != 0 || shared.st_dev == own.st_dev) {
+        return;
+    }
+    std::filesystem::create_directory(memory);
+    ASSERT_TRUE(replaceFile((memory / "view.jpg").string(), "far picture"));
+    const std::set<std::string> far = {(memory / "view.jpg").string()};
+    Project distant;
+    distant.getThumbnail().setSourcePath((memory / "view.jpg").string());
+    const bool isSaved = saves(distant, folder, StorageMode::OneFile, {.sourcesReplacedWhole = &far});
+    std::filesystem::remove_all(memory);
+    ASSERT_TRUE(isSaved);
+    EXPECT_EQ(readFile(copyIn(distant)), "far picture");
 }
 
 class SeparateDocuments : public testing::Test {

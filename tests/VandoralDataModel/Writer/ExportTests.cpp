@@ -386,8 +386,61 @@ struct Reexport : Reopening {
         return tags;
     }
 
+    /// Exports `count` plates of `holes` holes each, in a row, and saves. The more holes, the more entities of each
+    /// kind.
+    void exportPlates(int count, int holes) {
+        Pl::Design plates(L"Plates");
+        Shape shape = Shape::box({0, 0, 0}, {10, 6, 1});
+        for (int i = 0; i < holes; ++i) shape = shape.cut(Shape::cylinder({2.0 + 3 * i, 3, -1}, {0, 0, 3}, 0.5));
+        auto& plate = plates.addComponent(L"Plate");
+        plates.addBody(plate, L"Body", shape);
+        for (int i = 0; i < count; ++i) {
+            plates.place(plate, *plates.root(), L"Plate " + std::to_wstring(i),
+                         VxGeMatrix3d::translation({0, 0, 2.0 * i}));
+        }
+        writer = makeWriter(folder / "out");
+        writer->writeMappingData(writesMappingData);
+        writer->mappingDataLocation(mappingLocation);
+        EXPECT_TRUE(!folder.has("out/project.json") || writer->project().load(folder / "out"));
+        writer->addModel(plates.root(), false);
+        EXPECT_TRUE(writer->writeModel() && writer->save());
+        writer.reset();
+    }
+
+    /// Where a reader of "out" finds mapping data, after a load has finished what a save cut short there, if it is in
+    /// one place only. Each body's entries there must be those of the entities in the kernel file of its geometry.
+    std::optional<Writer::EMappingDataLocation> mappingPlace(const VandoralDataModel::ProjectSimulation& project) {
+        const bool isInFile = folder.has("out/modelMapping.json");
+        Pl::JSONNode annotation;
+        const auto reader = makeWriter(folder / "reader");
+        EXPECT_TRUE(reader->project().load(folder / "out"));
+        const bool isInAnnotation = reader->project().getAnnotation("MappingData", annotation);
+        EXPECT_FALSE(isInFile && isInAnnotation) << "mapping data in both places";
+        if (!isInFile && !isInAnnotation) return std::nullopt;
+
+        Pl::JSONNode mapping = isInFile ? Pl::JSONNode(folder.read("out/modelMapping.json")) : annotation;
+        const auto& geometries = project.getGeometry();
+        EXPECT_EQ(mapping["bodies"].size(), geometries.size());
+        for (Pl::JSONRef entry : mapping["bodies"]) {
+            const std::string id = entry["body"]["vandoralId"].asHString();
+            const auto geometry = std::find_if(geometries.begin(), geometries.end(),
+                                               [&](const auto& each) { return each->id().text() == id; });
+            EXPECT_NE(geometry, geometries.end()) << id;
+            if (geometry == geometries.end()) continue;
+            const OwnedBody inFile =
+                readKernelFile(VandoralDataModel::nativePath((*geometry)->getExternalGeometry().sourcePath()));
+            EXPECT_TRUE(inFile) << id;
+            if (!inFile) continue;
+            EXPECT_EQ(entry["body"]["faces"].size(), listed(getFacesFromBody, inFile.get()).size());
+            EXPECT_EQ(entry["body"]["edges"].size(), listed(getEdgesFromBody, inFile.get()).size());
+            EXPECT_EQ(entry["body"]["vertices"].size(), listed(getVerticesFromBody, inFile.get()).size());
+        }
+        return isInFile ? Writer::EMappingDataLocation::File : Writer::EMappingDataLocation::Annotation;
+    }
+
     std::unique_ptr<Pl::Design> part;
     Pl::ObjectPath plate;
+    bool writesMappingData = true;
     Numbering numbering = Numbering::Shared;
     Writer::EGkmVersion version = Writer::EGkmVersion::Default;
     std::function<void()> beforeSave;
@@ -590,6 +643,42 @@ TEST_F(Reexport, AMissingWorkingCopyIsReadFromTheProjectsOwnAndMadeAgain) {
     EXPECT_THAT(log.errors, IsEmpty());
 }
 
+TEST_F(Reexport, AWorkingCopyThatIsNotTheProjectsGivesWayToItAndItsTags) {
+    const Shape original = perforatedPlate(0);
+    const VxGePoint3d inFirstHole(2.4, 2, 0.5);
+    const VxGePoint3d inLastHole(17.8, 10, 0.5);
+    std::string otherShape;
+    // As another program, or a power cut before the project's save had put the working copy on the disk, leaves it.
+    const std::pair<const char*, std::function<void()>> damages[] = {
+        {"left as it was", [] {}},
+        {"replaced by another shape", [&] { ASSERT_TRUE(VandoralDataModel::replaceFile(workingCopy(), otherShape)); }},
+        {"emptied", [&] { ASSERT_TRUE(VandoralDataModel::replaceFile(workingCopy(), "")); }},
+    };
+    for (const Writer::EGkmVersion release : kVersions) {
+        version = release;
+        fs::remove_all(folder / "out");
+        exportPart(perforatedPlate(0.3), {}, {2.7, 2, 0.5});
+        otherShape = *VandoralDataModel::readFile(kernelFileOf(plate));
+        // What an export again writes where nothing is damaged, as every other case must write it.
+        std::optional<std::string> undamaged;
+        for (const auto& [damage, beforeExport] : damages) {
+            SCOPED_TRACE(std::string(damage) + " for release " + std::to_string(static_cast<int>(release)));
+            fs::remove_all(folder / "out");
+            exportPart(original, {}, inFirstHole);
+            beforeExport();
+            exportPart(original, {}, inLastHole);
+            expectFolderToDescribe("out", {plate}, inLastHole);
+            EXPECT_THAT(tagsAt(inFirstHole), SizeIs(1));
+            const std::string saved = *VandoralDataModel::readFile(kernelFileOf(plate));
+            if (!undamaged) undamaged = saved;
+            EXPECT_EQ(saved, *undamaged);
+            EXPECT_EQ(VandoralDataModel::readFile(workingCopy()), saved);
+        }
+    }
+    EXPECT_THAT(log.warnings, IsEmpty());
+    EXPECT_THAT(log.errors, IsEmpty());
+}
+
 TEST_F(Reexport, AnUnchangedPartNumberedAnotherWayKeepsItsBodyWithTheNewNumbers) {
     const Shape original = perforatedPlate(0);
     for (const auto location : {Writer::EMappingDataLocation::File, Writer::EMappingDataLocation::Annotation}) {
@@ -649,82 +738,94 @@ TEST_F(Reexport, AKilledExportLeavesTheOldProjectOrTheNewOneWithItsOwnShape) {
 
 TEST_F(Reexport, AKilledExportLeavesMappingDataThatDescribesTheProjectBesideIt) {
     using Support::Clock;
+    using Location = Writer::EMappingDataLocation;
     constexpr int kPlates = 40;
     constexpr int kKills = 30;
     // Every plate changes from one hole to two, and so does the number of each kind of its entities.
-    const auto exportPlates = [&](int holes) {
-        Pl::Design plates(L"Plates");
-        Shape shape = Shape::box({0, 0, 0}, {10, 6, 1});
-        for (int i = 0; i < holes; ++i) shape = shape.cut(Shape::cylinder({2.0 + 3 * i, 3, -1}, {0, 0, 3}, 0.5));
-        auto& plate = plates.addComponent(L"Plate");
-        plates.addBody(plate, L"Body", shape);
-        for (int i = 0; i < kPlates; ++i) {
-            plates.place(plate, *plates.root(), L"Plate " + std::to_wstring(i),
-                         VxGeMatrix3d::translation({0, 0, 2.0 * i}));
-        }
-        writer = makeWriter(folder / "out");
-        writeMappingFile();
-        EXPECT_TRUE(!folder.has("out/project.json") || writer->project().load(folder / "out"));
-        writer->addModel(plates.root(), false);
-        EXPECT_TRUE(writer->writeModel() && writer->save());
-        writer.reset();
-    };
-    const auto exportInChild = [&](Clock::duration delay) {
+    const auto exportInChild = [&](Location location, Clock::duration delay) {
         return Support::runInChild(
             [&] {
-                exportPlates(2);
+                mappingLocation = location;
+                exportPlates(kPlates, 2);
                 return !testing::Test::HasFailure();
             },
             delay);
     };
 
     std::minstd_rand random(static_cast<unsigned>(std::random_device()()));
-    for (const auto location : {Writer::EMappingDataLocation::File, Writer::EMappingDataLocation::Annotation}) {
-        mappingLocation = location;
+    // The place of the mapping data stays, or changes with the export.
+    const std::pair<Location, Location> places[] = {{Location::File, Location::File},
+                                                    {Location::Annotation, Location::Annotation},
+                                                    {Location::File, Location::Annotation},
+                                                    {Location::Annotation, Location::File}};
+    for (const auto& [before, after] : places) {
+        mappingLocation = before;
         fs::remove_all(folder / "out");
         fs::remove_all(folder / "first");
-        exportPlates(1);
+        exportPlates(kPlates, 1);
         fs::copy(folder / "out", folder / "first");
-        const Clock::duration length = exportInChild(std::chrono::seconds(60));
+        const Clock::duration length = exportInChild(after, std::chrono::seconds(60));
         for (int kill = 0; kill < kKills; ++kill) {
             const double share = (kill + std::uniform_real_distribution<double>(0.0, 1.0)(random)) / kKills;
-            SCOPED_TRACE(testing::Message() << "mapping data in place " << static_cast<int>(location)
-                                            << ", killed after " << share << " of the export");
+            SCOPED_TRACE(testing::Message()
+                         << "mapping data in place " << static_cast<int>(before) << ", then " << static_cast<int>(after)
+                         << ", killed after " << share << " of the export");
             fs::remove_all(folder / "out");
             fs::copy(folder / "first", folder / "out");
-            exportInChild(std::chrono::duration_cast<Clock::duration>(length * share));
+            exportInChild(after, std::chrono::duration_cast<Clock::duration>(length * share));
 
-            // Each body's entries are those of the entities in its kernel file, whichever export that is from.
+            // Each body's entries are those of the entities in its kernel file, whichever export that is from, and
+            // they are where that export put them.
             const VandoralDataModel::ProjectSimulation project = reopened("out");
-            const auto& geometries = project.getGeometry();
-            ASSERT_EQ(geometries.size(), kPlates);
-            Pl::JSONNode mapping = mappingIn("out");
-            ASSERT_EQ(mapping["bodies"].size(), kPlates);
-            for (Pl::JSONRef entry : mapping["bodies"]) {
-                const std::string id = entry["body"]["vandoralId"].asHString();
-                const auto geometry = std::find_if(geometries.begin(), geometries.end(),
-                                                   [&](const auto& each) { return each->id().text() == id; });
-                ASSERT_NE(geometry, geometries.end()) << id;
-                const OwnedBody inFile =
-                    readKernelFile(VandoralDataModel::nativePath((*geometry)->getExternalGeometry().sourcePath()));
-                ASSERT_TRUE(inFile) << id;
-                EXPECT_EQ(entry["body"]["faces"].size(), listed(getFacesFromBody, inFile.get()).size());
-                EXPECT_EQ(entry["body"]["edges"].size(), listed(getEdgesFromBody, inFile.get()).size());
-                EXPECT_EQ(entry["body"]["vertices"].size(), listed(getVerticesFromBody, inFile.get()).size());
-            }
+            ASSERT_EQ(project.getGeometry().size(), kPlates);
+            const bool isNew = project.getProblemDefinitionStudies().size() == 2;
+            EXPECT_EQ(mappingPlace(project), isNew ? after : before);
         }
     }
+}
+
+TEST_F(Reexport, MappingDataMovedElsewhereOrDroppedLeavesNothingOfTheEarlierExport) {
+    using Location = Writer::EMappingDataLocation;
+    struct Case {
+        const char* name;
+        Location before;
+        std::optional<Location> after;
+    };
+    const Case cases[] = {
+        {"from the file to the annotation", Location::File, Location::Annotation},
+        {"from the annotation to the file", Location::Annotation, Location::File},
+        {"from the file to none", Location::File, std::nullopt},
+        {"from the annotation to none", Location::Annotation, std::nullopt},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        fs::remove_all(folder / "out");
+        writesMappingData = true;
+        mappingLocation = each.before;
+        exportPlates(3, 1);
+        EXPECT_EQ(mappingPlace(reopened("out")), each.before);
+
+        // Each plate gains a hole, so that mapping data left from before would no longer describe it.
+        writesMappingData = each.after.has_value();
+        mappingLocation = each.after.value_or(each.before);
+        exportPlates(3, 2);
+        EXPECT_EQ(mappingPlace(reopened("out")), each.after);
+    }
+    EXPECT_THAT(log.errors, IsEmpty());
 }
 
 TEST_F(Reexport, AChangedPartWhoseWorkingCopyCannotBeWrittenReplacesTheProjectsCopy) {
     exportPart(perforatedPlate(0), {}, {2.4, 2, 0.5});
     const std::string file = workingCopy();
+    const std::string projectsCopy = kernelFileOf(plate);
     fs::remove(file);
     fs::create_directory(file);
     exportPart(perforatedPlate(0.3), {}, {2.7, 2, 0.5});
     expectFolderToDescribe("out", {plate}, {2.7, 2, 0.5});
     EXPECT_TRUE(fs::is_directory(file));
-    EXPECT_THAT(log.errors, ElementsAre("Vandoral GKT reload error: file=" + file));
+    // What was exported before is read from the project's copy.
+    EXPECT_THAT(log.warnings, ElementsAre(kChanged + projectsCopy));
+    EXPECT_THAT(log.errors, IsEmpty());
 }
 
 // A single square sheet: one face, four edges and four vertices, each of which starts one of the edges.
