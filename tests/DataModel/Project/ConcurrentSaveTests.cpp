@@ -82,13 +82,14 @@ void changeAllAndAdd(ProjectSimulation& project) {
     study.getConstraints().removeAt(0);
 }
 
-/// A child process that runs `work` once the parent writes to `start`, and reports its answer as its exit status.
-pid_t startChild(int start, const std::function<bool()>& prepare, const std::function<bool()>& work) {
+/// A child process that runs `prepare`, writes to `ready`, runs `work` once the parent writes to `start`, and reports
+/// its answer as its exit status.
+pid_t startChild(int ready, int start, const std::function<bool()>& prepare, const std::function<bool()>& work) {
     const pid_t child = fork();
     if (child == 0) {
         const bool prepared = prepare();
         char byte = 0;
-        const bool released = read(start, &byte, 1) == 1;
+        const bool released = write(ready, "!", 1) == 1 && read(start, &byte, 1) == 1;
         _exit(prepared && released && work() ? 0 : 1);
     }
     return child;
@@ -127,10 +128,10 @@ protected:
     }
 
     /// Loads the folder, edits it and then, once released, saves it in place.
-    pid_t startEditor(const ScratchFolder& folder, int start, void (*edit)(ProjectSimulation&)) const {
+    pid_t startEditor(const ScratchFolder& folder, int ready, int start, void (*edit)(ProjectSimulation&)) const {
         auto project = std::make_shared<ProjectSimulation>();
         return startChild(
-            start,
+            ready, start,
             [&folder, project, edit] {
                 if (!loads(*project, folder)) return false;
                 edit(*project);
@@ -174,19 +175,25 @@ TEST_P(ConcurrentSaves, TwoSavesAtOnceLeaveOneWholeEditAndReadersNeverSeeAMix) {
         const ScratchFolder folder;
         std::filesystem::copy(original.path(), folder.path());
 
+        int ready[2];
         int start[2];
         int stop[2];
+        ASSERT_EQ(pipe(ready), 0);
         ASSERT_EQ(pipe(start), 0);
         ASSERT_EQ(pipe(stop), 0);
         const pid_t reader = startReader(folder, stop[0]);
-        const pid_t editors[2] = {startEditor(folder, start[0], removeSomeAndDescribe),
-                                  startEditor(folder, start[0], changeAllAndAdd)};
-        // Both have loaded by the time they read the byte that releases them; that they save at once is up to chance.
+        const pid_t editors[2] = {startEditor(folder, ready[1], start[0], removeSomeAndDescribe),
+                                  startEditor(folder, ready[1], start[0], changeAllAndAdd)};
+        // Both have loaded before either is released, or one would edit what the other saved; that they then save at
+        // once is up to chance.
+        char bytes[2];
+        const bool bothLoaded = read(ready[0], bytes, 1) == 1 && read(ready[0], bytes + 1, 1) == 1;
         ASSERT_EQ(write(start[1], "go", 2), 2);
         const bool saved[2] = {succeeded(editors[0]), succeeded(editors[1])};
         ASSERT_EQ(write(stop[1], "", 1), 1);
         EXPECT_TRUE(succeeded(reader)) << "a reader found what is neither project";
-        for (const int descriptor : {start[0], start[1], stop[0], stop[1]}) close(descriptor);
+        for (const int descriptor : {ready[0], ready[1], start[0], start[1], stop[0], stop[1]}) close(descriptor);
+        ASSERT_TRUE(bothLoaded);
 
         // Each waits for the other, and none gives up within a round.
         EXPECT_TRUE(saved[0]);
