@@ -488,7 +488,8 @@ def declare_class(cls):
             [f"{name}();", *declare_constructors(cls, "public"), f"{name}(const {name}& other);",
              f"{name}& operator=(const {name}& other);", f"~{name}() override;"],
             ["ClassDescriptor classDescriptor() const override;", "static ClassDescriptor staticClassDescriptor();",
-             "std::shared_ptr<VandoralObject> clone() const override;"],
+             "std::shared_ptr<VandoralObject> clone() const override;",
+             "bool assign(const VandoralObject& other) override;"],
             *map(declare_accessors, cls.properties)),
         "protected": declare_constructors(cls, "protected"),
         "private": [declare_member(prop) for prop in cls.properties],
@@ -510,6 +511,9 @@ def define_class(cls):
                  "static constexpr PropertyDescriptor kProperties[] = {", *indented([*rows, "{},"]), "};",
                  f'return {{"{name}", kProperties, &{cls.base_name}::staticClassDescriptor}};'),
         function(f"std::shared_ptr<VandoralObject> {name}::clone() const", f"return std::make_shared<{name}>(*this);"),
+        function(f"bool {name}::assign(const VandoralObject& other)",
+                 f"if (typeid(*this) != typeid({name}) || typeid(other) != typeid({name})) return false;",
+                 f"*this = static_cast<const {name}&>(other);", "return true;"),
         [creator(cls)],
         *(define_setter(cls, prop) for prop in cls.properties if prop.type.access is not Access.IN_PLACE))
 
@@ -539,7 +543,7 @@ def domain_header(domain):
 def domain_source(domain):
     headers = {cls.domain.header for cls in forward_declared(domain) if cls.domain is not domain}
     if domain.classes():
-        headers |= {FACTORY_HEADER, "utility"}
+        headers |= {FACTORY_HEADER, "typeinfo", "utility"}
     definitions = [define_class(each) if isinstance(each, Class) else define_enumeration(each)
                    for each in domain.declarations]
     return paragraphs(includes([domain.header]), includes(headers), in_namespace(*definitions))

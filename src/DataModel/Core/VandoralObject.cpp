@@ -133,7 +133,7 @@ void VandoralObject::noteFolderState(std::optional<std::uint64_t> state) {
     if (!location_) return;
     // The location is shared with every object of the load or save; the state is the root's alone.
     auto location = std::make_shared<StorageLocation>(*location_);
-    location->folderState = state;
+    location->folderState.emplace(state);
     location_ = std::move(location);
 }
 

@@ -34,8 +34,10 @@ enum class DocumentKind : std::uint32_t { Object = 0, Relationships = 1 };
 struct StorageLocation {
     std::string folder;
     StorageMode mode = StorageMode::SeparatedFiles;
-    /// Of the root alone: how the load or save left the folder, so that the next save can tell another's changes.
-    std::optional<std::uint64_t> folderState;
+    /// Of the root alone: how its last load or save there left the folder's entries, so that the next save can tell
+    /// another's changes; nothing inside where that load or save could not tell, as one that gave up waiting for
+    /// another process. Nothing at all for a location that no load or save of the root noted.
+    std::optional<std::optional<std::uint64_t>> folderState;
 };
 
 /// What an object is told when it is to save itself.
@@ -77,6 +79,10 @@ public:
     /// container.
     virtual std::shared_ptr<VandoralObject> clone() const { return nullptr; }
 
+    /// Becomes what `other` is, as an assignment of its own class makes it, where `other` is of exactly that class.
+    /// False, and nothing changes, otherwise.
+    virtual bool assign(const VandoralObject& /*other*/) { return false; }
+
     /// Whether `other` is of the same class and has the same id and properties. A "Name", a date and the state are not
     /// compared. `compareFileContents` counts only when file-backed members are compared directly.
     virtual bool isEqual(const VandoralObject& other, bool ignoreVersion = false,
@@ -113,6 +119,7 @@ public:
     void setStorageMode(StorageMode mode);
 
     /// Of a root: how its last load or save left the folder's entries, for the next save to tell another's changes.
+    /// Nothing where that cannot be told: the next save there then writes the whole project.
     void noteFolderState(std::optional<std::uint64_t> state);
 
     /// The name of the file that holds this object's document. Empty unless it has an id.

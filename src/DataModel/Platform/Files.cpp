@@ -200,15 +200,32 @@ std::optional<FileStamp> stampOf(std::string_view path) {
     return stampFrom(status);
 }
 
+namespace {
+
+/// What tells the file that an entry names now from one that had the same number before. A file system may give the
+/// number of a removed file to the next new one, but the new one's time of status change, which its creation and every
+/// rename set, is later; so are its times and size, if it was written in place.
+std::uint64_t entryChangeOf(DIR* listing, const dirent& entry) {
+    struct stat status {};
+    if (::fstatat(::dirfd(listing), entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+    const FileStamp stamp = stampFrom(status);
+    return mixed(static_cast<std::uint64_t>(stamp.changedNanoseconds)) ^
+           mixed(static_cast<std::uint64_t>(stamp.modifiedNanoseconds) ^ mixed(stamp.size));
+}
+
+}  // namespace
+
 std::optional<std::uint64_t> entriesStampOf(std::string_view folder) {
     DIR* listing = ::opendir(nativePath(folder).c_str());
     if (listing == nullptr) return std::nullopt;
     // A sum does not depend on the order of the listing.
     std::uint64_t sum = 0;
     while (const dirent* entry = ::readdir(listing)) {
-        if (std::string_view(entry->d_name) == OpenFolder::kQueueFileName) continue;
-        const std::size_t name = std::hash<std::string_view>{}(entry->d_name);
-        sum += mixed(name ^ mixed(static_cast<std::uint64_t>(entry->d_ino)));
+        const std::string_view named = entry->d_name;
+        // The times of the folder itself, and of the one above, change with whatever comes and goes there.
+        if (named == OpenFolder::kQueueFileName || named == "." || named == "..") continue;
+        const std::size_t name = std::hash<std::string_view>{}(named);
+        sum += mixed(name ^ mixed(static_cast<std::uint64_t>(entry->d_ino) ^ mixed(entryChangeOf(listing, *entry))));
     }
     ::closedir(listing);
     return sum;
@@ -276,19 +293,40 @@ HeldLocks& heldLocks() {
     return held;
 }
 
-/// The system offers no wait with a time limit, so a lock is tried again and again, ever less often, until
-/// `deadline`. False after the deadline; true as well where the file system has no such locks, which is as good as it
-/// gets there.
-bool pollLock(int descriptor, int operation, std::chrono::steady_clock::time_point deadline) {
-    auto pause = std::chrono::milliseconds(1);
-    constexpr auto kLongestPause = std::chrono::milliseconds(20);
+using Deadline = std::chrono::steady_clock::time_point;
+
+/// Waits for ever longer between the tries of something that the system offers no wait with a time limit for.
+class Pauses {
+public:
+    void next() {
+        std::this_thread::sleep_for(pause_);
+        pause_ = std::min(pause_ * 2, kLongest);
+    }
+
+    /// Longer than any holder that is running waits between its tries.
+    static constexpr auto kLongest = std::chrono::milliseconds(20);
+
+private:
+    std::chrono::milliseconds pause_{1};
+};
+
+/// The lock is tried again and again, ever less often, until `deadline`. False after the deadline; true as well where
+/// the file system has no such locks, which is as good as it gets there.
+bool pollLock(int descriptor, int operation, Deadline deadline) {
+    Pauses pauses;
     while (::flock(descriptor, operation | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) return true;
         if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, kLongestPause);
+        pauses.next();
     }
+    return true;
+}
+
+/// Whether the opening `descriptor` could take the lock `operation` at once. It holds none afterwards.
+bool couldLock(int descriptor, int operation) {
+    if (::flock(descriptor, operation | LOCK_NB) != 0) return errno != EWOULDBLOCK && errno != EINTR;
+    ::flock(descriptor, LOCK_UN);
     return true;
 }
 
@@ -296,8 +334,39 @@ bool isSameNode(const struct stat& one, const struct stat& other) {
     return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
-/// The place of an exclusive lock in the queue of a folder: the exclusive lock of the queue's file. Shared locks that
-/// come later pass through that file's lock, and so wait behind it, while those held already run to their end.
+/// How long one that waits in the queue may leave the folder free before those behind it take it for one that has
+/// stopped, as a process in a debugger does, and go past it. One that runs takes a free folder within a pause of its
+/// own.
+constexpr auto kStoppedInQueue = std::chrono::seconds(1);
+
+/// How long a shared lock waits for the folder before it takes a place in the queue, where exclusive ones that come
+/// later wait behind it: saves one after the other would otherwise keep it out for good.
+constexpr auto kSharedPatience = std::chrono::milliseconds(100);
+
+/// Tells a queue that moves from one that has stopped: the folder has been seen free, at tries that followed one
+/// another, for longer than one that waits in the queue and runs would leave it so.
+class QueueWatch {
+public:
+    explicit QueueWatch(int folderDescriptor) : folder_(folderDescriptor) {}
+
+    bool hasStopped() {
+        const auto now = std::chrono::steady_clock::now();
+        const bool isFree = couldLock(folder_, LOCK_EX);
+        if (isFree && wasFree_) freeFor_ += now - lastLook_;
+        wasFree_ = isFree;
+        lastLook_ = now;
+        return freeFor_ >= kStoppedInQueue;
+    }
+
+private:
+    int folder_;
+    bool wasFree_ = false;
+    std::chrono::steady_clock::time_point lastLook_;
+    std::chrono::steady_clock::duration freeFor_{};
+};
+
+/// The place of a lock in the queue of a folder: the exclusive lock of the queue's file. Shared locks that come later
+/// pass through that file's lock, and exclusive ones queue behind it, while those held already run to their end.
 class QueuePlace {
 public:
     QueuePlace() = default;
@@ -305,9 +374,16 @@ public:
     QueuePlace& operator=(const QueuePlace&) = delete;
     ~QueuePlace() { leave(); }
 
-    /// Waits for those queued before. False only after the deadline; where the file cannot be made, there is no
-    /// queue, and the caller waits without one.
-    bool join(const std::string& folder, std::chrono::steady_clock::time_point deadline) {
+    enum class Outcome {
+        InPlace,  ///< First in the queue.
+        NoQueue,  ///< The file cannot be made, as in a folder that cannot be written; the caller waits without one.
+        TooLate,  ///< The deadline passed.
+    };
+
+    bool isInPlace() const { return descriptor_ >= 0; }
+
+    /// Waits for those queued before, watching the folder's lock through `folderDescriptor`, which holds none.
+    Outcome join(const std::string& folder, int folderDescriptor, Deadline deadline) {
         path_ = joinPath(folder, OpenFolder::kQueueFileName);
         const std::string path = nativePath(path_);
         for (;;) {
@@ -315,16 +391,18 @@ public:
             struct stat opened {};
             if (descriptor_ < 0 || ::fstat(descriptor_, &opened) != 0 || !S_ISREG(opened.st_mode)) {
                 if (descriptor_ >= 0) ::close(std::exchange(descriptor_, -1));
-                return true;
+                return Outcome::NoQueue;
             }
-            if (!pollLock(descriptor_, LOCK_EX, deadline)) {
-                // The file is another's place in the queue.
+            const std::optional<Outcome> waited = waitForPlace(folderDescriptor, deadline);
+            if (waited != Outcome::InPlace) {
+                // The file is another's place in the queue, or was, until it was taken away from one that stopped.
                 ::close(std::exchange(descriptor_, -1));
-                return false;
+                if (waited) return *waited;
+                continue;
             }
             // The one before took the file away as it left: a lock on it keeps no one out any more.
             struct stat named {};
-            if (::lstat(path.c_str(), &named) == 0 && isSameNode(opened, named)) return true;
+            if (::lstat(path.c_str(), &named) == 0 && isSameNode(opened, named)) return Outcome::InPlace;
             ::close(std::exchange(descriptor_, -1));
         }
     }
@@ -332,20 +410,47 @@ public:
     /// Lets those queued behind go on: the name goes first, so that none that come later take the file for a queue.
     void leave() {
         if (descriptor_ < 0) return;
-        ::unlink(nativePath(path_).c_str());
+        removeIfStill(path_, descriptor_);
         ::close(std::exchange(descriptor_, -1));
     }
 
-    /// Waits for the exclusive lock that is queued in `folder`, if any. False after the deadline.
-    static bool passBehind(const std::string& folder, std::chrono::steady_clock::time_point deadline) {
-        const std::string path = nativePath(joinPath(folder, OpenFolder::kQueueFileName));
-        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (descriptor < 0) return true;
-        struct stat status {};
-        const bool passed =
-            ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || pollLock(descriptor, LOCK_SH, deadline);
+    /// Whether someone waits in the queue of `folder`. Uncontended, as nearly always, there is no file to look at.
+    static bool isTaken(const std::string& folder) {
+        const int descriptor = openExisting(folder);
+        if (descriptor < 0) return false;
+        const bool isTaken = !couldLock(descriptor, LOCK_SH);
         ::close(descriptor);
-        return passed;
+        return isTaken;
+    }
+
+    enum class Passage {
+        Passed,   ///< No one is queued, or the one who was has gone.
+        Stopped,  ///< The one queued leaves the folder free for longer than one that runs would.
+        TooLate,  ///< The deadline passed.
+    };
+
+    /// Waits for the one queued in `folder`, if any, watching the folder's lock through `folderDescriptor`, which
+    /// holds none.
+    static Passage passBehind(const std::string& folder, int folderDescriptor, Deadline deadline) {
+        const int descriptor = openExisting(folder);
+        if (descriptor < 0) return Passage::Passed;
+        QueueWatch watch(folderDescriptor);
+        Pauses pauses;
+        Passage passage = Passage::Passed;
+        while (::flock(descriptor, LOCK_SH | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
+            if (watch.hasStopped()) {
+                removeIfStill(joinPath(folder, OpenFolder::kQueueFileName), descriptor);
+                passage = Passage::Stopped;
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                passage = Passage::TooLate;
+                break;
+            }
+            pauses.next();
+        }
+        ::close(descriptor);
+        return passage;
     }
 
     /// Removes the file of the queue of `folder` if no one waits in it: a process that was killed while it waited
@@ -353,14 +458,51 @@ public:
     static void removeIfLeft(const std::string& folder) {
         QueuePlace left;
         left.path_ = joinPath(folder, OpenFolder::kQueueFileName);
-        left.descriptor_ = ::open(nativePath(left.path_).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        struct stat status {};
-        const bool isFree = left.descriptor_ >= 0 && ::fstat(left.descriptor_, &status) == 0 &&
-                            S_ISREG(status.st_mode) && ::flock(left.descriptor_, LOCK_EX | LOCK_NB) == 0;
-        if (!isFree && left.descriptor_ >= 0) ::close(std::exchange(left.descriptor_, -1));
+        left.descriptor_ = openExisting(folder);
+        if (left.descriptor_ >= 0 && ::flock(left.descriptor_, LOCK_EX | LOCK_NB) != 0) {
+            ::close(std::exchange(left.descriptor_, -1));
+        }
     }
 
 private:
+    /// The queue's file, if it is there and a regular file; what else has the name is no queue.
+    static int openExisting(const std::string& folder) {
+        const std::string path = nativePath(joinPath(folder, OpenFolder::kQueueFileName));
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        struct stat status {};
+        if (descriptor < 0 || (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))) return descriptor;
+        ::close(descriptor);
+        return -1;
+    }
+
+    /// Nothing where the one queued before has stopped: its file is taken away, so that none wait for it any more,
+    /// and the queue begins anew.
+    std::optional<Outcome> waitForPlace(int folderDescriptor, Deadline deadline) const {
+        QueueWatch watch(folderDescriptor);
+        Pauses pauses;
+        for (;;) {
+            if (::flock(descriptor_, LOCK_EX | LOCK_NB) == 0) return Outcome::InPlace;
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) return Outcome::InPlace;
+            if (watch.hasStopped()) {
+                removeIfStill(path_, descriptor_);
+                return std::nullopt;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) return Outcome::TooLate;
+            pauses.next();
+        }
+    }
+
+    /// Removes the file at `path` if it is the one open as `descriptor`, and not one that has taken its name since.
+    static void removeIfStill(const std::string& path, int descriptor) {
+        struct stat opened {};
+        struct stat named {};
+        const std::string native = nativePath(path);
+        if (::fstat(descriptor, &opened) == 0 && ::lstat(native.c_str(), &named) == 0 && isSameNode(opened, named)) {
+            ::unlink(native.c_str());
+        }
+    }
+
     std::string path_;
     int descriptor_ = -1;
 };
@@ -430,7 +572,7 @@ FileResult OpenFolder::lock(Lock kind, std::chrono::milliseconds wait) {
     if (FileResult waited = waitForLock(kind, std::chrono::steady_clock::now() + wait); !waited) {
         // A lock that was to be made exclusive may be gone.
         unlock();
-        gaveUpWaiting_ = true;
+        entriesWhenRefused_ = entriesStampOf(path_);
         return waited;
     }
     HeldLocks& held = heldLocks();
@@ -441,14 +583,36 @@ FileResult OpenFolder::lock(Lock kind, std::chrono::milliseconds wait) {
 }
 
 FileResult OpenFolder::waitForLock(Lock kind, std::chrono::steady_clock::time_point deadline) {
+    const auto refuse = [&](Holdup holdup) {
+        holdup_ = holdup;
+        return FileResult{path_, busy()};
+    };
+    const auto queue = [&](QueuePlace& place) {
+        return place.join(path_, descriptor_, deadline) == QueuePlace::Outcome::TooLate;
+    };
     const int operation = kind == Lock::Shared ? LOCK_SH : LOCK_EX;
-    // A shared lock would be granted beside the others at once, so it has to look for a queue first.
-    if (kind == Lock::Shared && !QueuePlace::passBehind(path_, deadline)) return {path_, busy()};
-    // Uncontended, as nearly always, an exclusive lock touches nothing but the folder.
-    if (::flock(descriptor_, operation | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR)) return {};
     QueuePlace place;
-    if (kind == Lock::Exclusive && !place.join(path_, deadline)) return {path_, busy()};
-    if (!pollLock(descriptor_, operation, deadline)) return {path_, busy()};
+    // Whoever waits in the queue goes first. A shared lock would be granted beside others at once, so it passes behind
+    // the one queued; past one that has stopped, or once the wait is over, it goes for the folder itself, which no one
+    // may hold. An exclusive one queues behind it.
+    if (kind == Lock::Shared) {
+        if (QueuePlace::passBehind(path_, descriptor_, deadline) == QueuePlace::Passage::TooLate &&
+            ::flock(descriptor_, LOCK_SH | LOCK_NB) != 0) {
+            return refuse(Holdup::Queue);
+        }
+    } else if (QueuePlace::isTaken(path_) && queue(place)) {
+        return refuse(Holdup::Queue);
+    }
+    // Uncontended, as nearly always, a lock touches nothing but the folder.
+    if (::flock(descriptor_, operation | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR)) return {};
+    // An exclusive lock keeps new ones from starting while it waits, so that it waits only for those held now. A shared
+    // one does so once it has waited for a while.
+    if (!place.isInPlace()) {
+        const Deadline patience = std::min(deadline, std::chrono::steady_clock::now() + kSharedPatience);
+        if (kind == Lock::Shared && pollLock(descriptor_, operation, patience)) return {};
+        if (queue(place)) return refuse(Holdup::Queue);
+    }
+    if (!pollLock(descriptor_, operation, deadline)) return refuse(Holdup::Holder);
     return {};
 }
 

@@ -82,9 +82,10 @@ struct FileStamp {
 /// Nothing for what is not a regular file.
 std::optional<FileStamp> stampOf(std::string_view path);
 
-/// What tells one state of a folder's entries from another: each name with the file that it stands for. A file that
-/// is replaced by another under its name changes it, even within one tick of the clock. The file in which saves wait
-/// for the folder does not count. Nothing if the folder cannot be listed.
+/// What tells one state of a folder's entries from another: each name with the file that it stands for, its size and
+/// its times. A file put in place under a name changes it, even where the file system has given the new file the number
+/// of one that was removed, unless the old and the new one were both made within one tick of the file system's clock.
+/// The file in which saves wait for the folder does not count. Nothing if the folder cannot be listed.
 std::optional<std::uint64_t> entriesStampOf(std::string_view folder);
 
 /// Waits until the contents of each file are on the disk, working on many at once. The first failure, if any.
@@ -120,7 +121,9 @@ public:
     /// Holders take turns: an exclusive lock that has to wait for shared ones keeps new ones from starting, through
     /// the lock of the file `kQueueFileName` in the folder, so it waits only for those that hold it now; and a shared
     /// lock waits for the exclusive one that is held and the one that is waiting. Where that file cannot be made, as in
-    /// a folder that cannot be written, the lock is waited for without it.
+    /// a folder that cannot be written, the lock is waited for without it. A waiting one that leaves the folder free
+    /// for longer than one that runs would, as a process stopped in a debugger does, is passed by shared locks and
+    /// exclusive ones alike; and after the wait a shared lock takes a free folder whatever is queued.
     FileResult lock(Lock kind, std::chrono::milliseconds wait);
 
     /// Whether a lock is held. Where the same thread holds one on the folder already, through another opening, that one
@@ -128,8 +131,15 @@ public:
     /// process's is.
     bool isLocked() const { return isLocked_; }
 
-    /// Whether a lock was ever refused with `busy()`.
-    bool gaveUpWaiting() const { return gaveUpWaiting_; }
+    /// What kept the folder when a lock was last refused with `busy()`: one that held it, or one that waited in the
+    /// queue and made no way for others. None if no lock ever was.
+    enum class Holdup { None, Holder, Queue };
+    Holdup holdup() const { return holdup_; }
+    bool gaveUpWaiting() const { return holdup_ != Holdup::None; }
+
+    /// The folder's entries, by `entriesStampOf`, as they were when a lock was last refused: whoever reads the folder
+    /// without one can tell by them whether it changed meanwhile.
+    const std::optional<std::uint64_t>& entriesWhenRefused() const { return entriesWhenRefused_; }
 
     void unlock();
 
@@ -158,7 +168,8 @@ private:
     int descriptor_ = -1;
     Holder holder_;
     bool isLocked_ = false;
-    bool gaveUpWaiting_ = false;
+    Holdup holdup_ = Holdup::None;
+    std::optional<std::uint64_t> entriesWhenRefused_;
 };
 
 /// A regular file, read from its start to its end.

@@ -11,6 +11,7 @@
 #include <DataModel/Serialization/FolderUpdate.h>
 #include <DataModel/Serialization/ForwardCompatibility.h>
 
+#include <iterator>
 #include <optional>
 #include <unordered_set>
 
@@ -102,40 +103,61 @@ int checkVersion(const VandoralObject& root, const Json::Value& document, const 
     return MessageCode::Ok;
 }
 
+void appendMessages(VandoralMessages&& from, VandoralMessages& to) {
+    for (auto kind : {&VandoralMessages::errors, &VandoralMessages::warnings, &VandoralMessages::infos}) {
+        std::move((from.*kind).begin(), (from.*kind).end(), std::back_inserter(to.*kind));
+    }
+}
+
+/// How often a folder that another process keeps is read at most, each time after waiting for it once more, until
+/// nothing has changed under a reading.
+constexpr int kMostUnheldReadings = 8;
+
 class ProjectLoader {
 public:
     ProjectLoader(VandoralObject& root, std::string path, VandoralMessages& messages, const LoadOptions& options)
         : root_(root),
           path_(std::move(path)),
-          messages_(messages),
+          callersMessages_(messages),
           options_(options),
           rootType_(toLowerCase(root.typeName())) {}
 
     int load(const VandoralUniqueId& id) {
         int code = openPath(id);
-        if (code == MessageCode::Ok && id.isUndefined()) code = findRootId();
-        if (code == MessageCode::Ok) code = readRoot(id.isUndefined() ? candidates_.front() : id.text());
+        if (code == MessageCode::Ok) code = isUnheld() ? readUntilWhole(id) : readFound(id);
         if (code != MessageCode::Ok) return code;
-        if (cache_->holdsFolder() && cache_->heldFolder().gaveUpWaiting()) {
-            // What was read is what that save will leave, if it ends well, or what it found, if it never ends.
-            root_.reportMessage(messages_, MessageCode::ReadingFutureObject,
-                                "The folder \"" + cache_->folderPath() +
-                                    "\" was read while another process was saving it: that save kept it longer than "
-                                    "the wait of a minute.");
+        if (isUnheld()) {
+            root_.reportMessage(*messages_, MessageCode::ReadingFutureObject, unheldReadingText());
+            // Nothing tells how the folder was left then, so the next save there writes the whole project.
+            root_.noteFolderState(std::nullopt);
         } else if (isSameFile(root_.folderPath(), cache_->folderPath())) {
             // The folder is still held, so nothing has changed it since it was read.
             root_.noteFolderState(entriesStampOf(cache_->folderPath()));
         }
 
-        const char* text = messages_.warnings.empty() ? "Load successful" : "Load successful with warnings";
-        root_.reportMessage(messages_, MessageCode::OperationSuccessful, withPathSuffix(text, path_));
-        return messages_.warnings.empty() ? MessageCode::Ok : messages_.warnings.front().code;
+        const char* text = messages_->warnings.empty() ? "Load successful" : "Load successful with warnings";
+        root_.reportMessage(*messages_, MessageCode::OperationSuccessful, withPathSuffix(text, path_));
+        return messages_->warnings.empty() ? MessageCode::Ok : messages_->warnings.front().code;
     }
 
 private:
     /// Until the root has read its document, a message names the id of that document once it is known.
     int report(int code, std::string text) {
-        return root_.reportReadingMessage(messages_, code, std::move(text), rootId_);
+        return target_->reportReadingMessage(*messages_, code, std::move(text), rootId_);
+    }
+
+    /// Whether the folder is read without its lock, which another process kept for longer than the wait.
+    bool isUnheld() const { return cache_->holdsFolder() && cache_->heldFolder().gaveUpWaiting(); }
+
+    std::string unheldReadingText() const {
+        const std::string folder = "The folder \"" + cache_->folderPath() + "\" was read ";
+        if (cache_->heldFolder().holdup() == OpenFolder::Holdup::Queue) {
+            return folder +
+                   "without waiting further for another process that queued to save it: that process kept "
+                   "its place in the queue longer than the wait of a minute.";
+        }
+        // What was read is what that save will leave, if it ends well, or what it found, if it never ends.
+        return folder + "while another process was saving it: that save kept it longer than the wait of a minute.";
     }
 
     int openPath(VandoralUniqueId id) {
@@ -153,6 +175,50 @@ private:
         auto [message, cache] = readProjectFolder(folder, rootType_, candidates_, id, options_.listRelationshipFiles);
         cache_ = std::move(cache);
         return cache_ ? MessageCode::Ok : report(message.code, message.text);
+    }
+
+    /// The root's document and all that it leads to, read into `target_`.
+    int readFound(const VandoralUniqueId& id) {
+        int code = id.isUndefined() ? findRootId() : MessageCode::Ok;
+        if (code == MessageCode::Ok) code = readRoot(id.isUndefined() ? candidates_.front() : id.text());
+        return code;
+    }
+
+    /// Nothing keeps the folder from changing while it is read without its lock, so a reading counts only where the
+    /// folder's entries are at its end as they were when the lock was refused. Each reading goes into a copy of the
+    /// root as it was before, which the root becomes once a reading counts; after one that does not, the lock is waited
+    /// for again. A root that cannot be copied, or that is read only in part, is read once, into itself.
+    int readUntilWhole(const VandoralUniqueId& id) {
+        const std::shared_ptr<const VandoralObject> before = root_.clone();
+        for (int reading = 1;; ++reading) {
+            // A partial load leaves lists in its containers that no copy takes over.
+            const std::shared_ptr<VandoralObject> copy =
+                before && !options_.leavesPartiallyLoaded() ? before->clone() : nullptr;
+            if (!copy) return readFound(id);
+            // The callback sees the messages as they come, as it may change what the reading does; it sees those of
+            // a reading that does not count as well.
+            VandoralMessages found{.errors = {}, .warnings = {}, .infos = {}, .callback = callersMessages_.callback};
+            target_ = copy.get();
+            messages_ = &found;
+            const int code = readFound(id);
+            target_ = &root_;
+            messages_ = &callersMessages_;
+            const std::optional<std::uint64_t>& refused = cache_->heldFolder().entriesWhenRefused();
+            if (refused && refused == entriesStampOf(cache_->folderPath())) {
+                if (!root_.assign(*copy)) return readFound(id);
+                appendMessages(std::move(found), *messages_);
+                return code;
+            }
+            if (reading == kMostUnheldReadings) {
+                return report(MessageCode::ReadingFile, "Cannot read the folder \"" + cache_->folderPath() +
+                                                            "\" whole: another process changed it while it was read.");
+            }
+            candidates_.clear();
+            rootId_.clear();
+            cache_.reset();
+            if (const int reopened = openPath(id); reopened != MessageCode::Ok) return reopened;
+            if (!isUnheld()) return readFound(id);
+        }
     }
 
     /// On success there is exactly one candidate.
@@ -200,16 +266,18 @@ private:
             return report(MessageCode::InvalidType,
                           "Cannot load object of type '" + type + "' to object of type '" + rootType_ + "'");
         }
-        if (rootType_ == kAnyProject) standIn(root_, *cache_, typeMemberText(*document), *document);
+        if (rootType_ == kAnyProject) standIn(*target_, *cache_, typeMemberText(*document), *document);
 
-        if (const int code = checkProjectVersion(root_, *document, messages_); code != MessageCode::Ok) return code;
-        return root_.readJson(*cache_, *document, messages_, options_);
+        if (const int code = checkProjectVersion(*target_, *document, *messages_); code != MessageCode::Ok) return code;
+        return target_->readJson(*cache_, *document, *messages_, options_);
     }
 
     VandoralObject& root_;
     const std::string path_;
-    VandoralMessages& messages_;
+    VandoralMessages& callersMessages_;
     const LoadOptions& options_;
+    VandoralObject* target_ = &root_;                 // What is read into: the root, or a copy of it.
+    VandoralMessages* messages_ = &callersMessages_;  // Where that reading reports.
     const std::string rootType_;
     std::unique_ptr<VandoralCache> cache_;
     std::vector<std::string> candidates_;  // The ids of the documents that may be the root's.

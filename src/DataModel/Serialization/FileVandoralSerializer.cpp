@@ -50,7 +50,9 @@ FileVandoralSerializer::FileVandoralSerializer(std::string folder,
     : files_(std::move(folder)) {
     // The folder is held by now, so what it is like cannot change until the save is done.
     if (rootLocation && rootLocation->folderState && files_.isTarget(rootLocation->folder)) {
-        isFolderAsLeft_ = files_.stamp() == rootLocation->folderState;
+        // Where the root's last load or save could not tell how it left the folder, nothing shows that it is so still.
+        const std::optional<std::uint64_t>& left = *rootLocation->folderState;
+        isFolderAsLeft_ = left && files_.stamp() == left;
     }
 }
 

@@ -3,7 +3,9 @@
 
 #include <DataModel/Serialization/FolderUpdate.h>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <thread>
@@ -621,6 +624,272 @@ TEST(Threads, SeparateProjectsSaveAndLoadAtOnce) {
             EXPECT_EQ(outlineOf(reopened), outlineOf(*projects[i]));
         }
     }
+}
+
+/// The differences that `compareFolders` finds between `folder` and a save of `project` into an empty folder, passing
+/// over `others`: none where the folder holds just that project.
+std::string differencesFromASaveAlone(const ScratchFolder& folder, VandoralObject& project, StorageMode mode,
+                                      const std::vector<std::string>& others = {}) {
+    const ScratchFolder alone;
+    EXPECT_TRUE(saves(project, alone, mode));
+    FolderComparison comparison;
+    comparison.excludedNames = others;
+    std::string differences;
+    if (compareFolders(comparison, folder.path(), alone.path())) return differences;
+    for (const FileDifference& difference : comparison.result.fileDifferences) differences += difference.text + '\n';
+    return differences.empty() ? "differs" : differences;
+}
+
+/// Each name of the folder with the number of the file that it stands for.
+std::map<std::string, ino_t> inodesOf(const ScratchFolder& folder) {
+    std::map<std::string, ino_t> inodes;
+    for (const std::string& name : folder.names()) {
+        const std::optional<FileStamp> stamp = stampOf(folder / name);
+        inodes[name] = stamp ? stamp->inode : 0;
+    }
+    return inodes;
+}
+
+void setMagnitude(ProjectSimulation& project, std::size_t load, double magnitude) {
+    dynamic_cast<ForceLoad&>(studyOf(project).getLoads()[load]).setMagnitude(magnitude);
+}
+
+/// Kills the children that a test has not waited for, should it end early.
+class Children {
+public:
+    Children() = default;
+    Children(const Children&) = delete;
+    Children& operator=(const Children&) = delete;
+    ~Children() {
+        for (const pid_t child : running_) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+    }
+
+    pid_t add(pid_t child) {
+        if (child > 0) running_.insert(child);
+        return child;
+    }
+
+    bool succeeded(pid_t child) {
+        running_.erase(child);
+        return VandoralDataModel::succeeded(child);
+    }
+
+private:
+    std::set<pid_t> running_;
+};
+
+class SharedFolder : public testing::TestWithParam<StorageMode> {
+protected:
+    Children children;
+};
+
+INSTANTIATE_TEST_SUITE_P(InBothForms, SharedFolder, testing::ValuesIn(kBothModes));
+
+/// Two saves of another process put files in place of those that this one loaded, and the file system may give the new
+/// ones the numbers of the old: a save in place still sees that someone else has saved, and writes the whole project.
+TEST_P(SharedFolder, ASaveInPlaceSeesAnothersSavesWhateverNumbersTheirFilesGet) {
+    constexpr int kRuns = 20;
+    int numbersCameBack = 0;
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE(run);
+        const ScratchFolder folder;
+        {
+            ProjectSimulation project;
+            Study study;
+            addForces(study, 60, 1.0, "Force ");
+            project.getProblemDefinitionStudies().addCopy(study);
+            ASSERT_TRUE(saves(project, folder, GetParam()));
+        }
+        ProjectSimulation ours;
+        ASSERT_TRUE(loads(ours, folder));
+        const std::map<std::string, ino_t> loaded = inodesOf(folder);
+        for (int save = 0; save < 2; ++save) {
+            runInChild(
+                [&] {
+                    ProjectSimulation theirs;
+                    if (!loads(theirs, folder)) return false;
+                    theirs.setDescription("theirs");
+                    setMagnitude(theirs, 0, 7.0);
+                    setMagnitude(theirs, 1, 7.0);
+                    VandoralMessages messages;
+                    return saveProject(theirs, folder.path(), messages, GetParam());
+                },
+                std::chrono::minutes(1));
+        }
+        numbersCameBack += inodesOf(folder) == loaded ? 1 : 0;
+
+        ours.setDescription("ours");
+        setMagnitude(ours, 2, 3.0);
+        setMagnitude(ours, 3, 3.0);
+        ASSERT_TRUE(saves(ours, folder, GetParam()));
+        ProjectSimulation reopened;
+        ASSERT_TRUE(loads(reopened, folder));
+        EXPECT_EQ(outlineOf(reopened), outlineOf(ours));
+        EXPECT_EQ(differencesFromASaveAlone(folder, ours, GetParam()), "");
+    }
+    RecordProperty("runs in which every file had its number back", numbersCameBack);
+}
+
+/// Whether another process holds the folder's lock exclusively, as a save does.
+bool isHeldBySave(const ScratchFolder& folder) {
+    const int descriptor = open(folder.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool isHeld = flock(descriptor, LOCK_SH | LOCK_NB) != 0;
+    close(descriptor);
+    return isHeld;
+}
+
+/// A load gives up waiting for a save that was stopped while it held the folder, and reads what was there. That save
+/// goes on and commits; the root of the load cannot show that the folder is as it left it, so its save writes it whole.
+TEST_P(SharedFolder, ASaveAfterALoadThatGaveUpWaitingWritesTheWholeProject) {
+    const ScratchFolder folder;
+    {
+        ProjectSimulation project;
+        Study study;
+        addForces(study, 3000, 1.0, "Force ");
+        project.getProblemDefinitionStudies().addCopy(study);
+        ASSERT_TRUE(saves(project, folder, GetParam()));
+    }
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t stopped = children.add(fork());
+    if (stopped == 0) {
+        ProjectSimulation project;
+        char byte = 0;
+        if (!loads(project, folder) || read(go[0], &byte, 1) != 1) _exit(1);
+        project.setDescription("stopped");
+        setMagnitudes(project, 2.0);
+        VandoralMessages messages;
+        _exit(saveProject(project, folder.path(), messages, GetParam()) ? 0 : 1);
+    }
+    ASSERT_EQ(write(go[1], "!", 1), 1);
+    while (!isHeldBySave(folder)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    kill(stopped, SIGSTOP);
+
+    // The other process loads while the save is stopped, and saves once it has gone on and finished.
+    const ScratchFolder expected;
+    int loaded[2];
+    int release[2];
+    ASSERT_EQ(pipe(loaded), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t other = children.add(fork());
+    if (other == 0) {
+        ProjectSimulation project;
+        VandoralMessages messages;
+        char byte = 0;
+        const bool gaveUp = loadProjectFromPath(project, folder.path(), messages) && messages.warnings.size() == 1 &&
+                            messages.warnings[0].code == MessageCode::ReadingFutureObject;
+        if (!gaveUp || write(loaded[1], "!", 1) != 1 || read(release[0], &byte, 1) != 1) _exit(1);
+        addForces(studyOf(project), 1, 9.0, "Added ");
+        setMagnitude(project, 0, 8.0);
+        setMagnitude(project, 1, 8.0);
+        project.setDescription("other");
+        _exit(saveProject(project, folder.path(), messages, GetParam()) && saves(project, expected, GetParam()) ? 0
+                                                                                                                : 1);
+    }
+    char byte = 0;
+    const bool gaveUp = read(loaded[0], &byte, 1) == 1;
+    kill(stopped, SIGCONT);
+    EXPECT_TRUE(children.succeeded(stopped));
+    ASSERT_EQ(write(release[1], "!", 1), 1);
+    EXPECT_TRUE(children.succeeded(other));
+    for (const int descriptor : {go[0], go[1], loaded[0], loaded[1], release[0], release[1]}) close(descriptor);
+    ASSERT_TRUE(gaveUp);
+
+    ProjectSimulation reopened;
+    ASSERT_TRUE(loads(reopened, folder));
+    EXPECT_EQ(reopened.getDescription(), "other");
+    EXPECT_EQ(differencesFromASaveAlone(folder, reopened, GetParam()), "");
+    ProjectSimulation intended;
+    ASSERT_TRUE(loads(intended, expected));
+    EXPECT_EQ(outlineOf(reopened), outlineOf(intended));
+}
+
+/// A save that waits in the queue is stopped, as in a debugger, while the folder itself is free and another process
+/// saves there again and again: loads neither wait for the stopped save nor read while the other one saves.
+TEST_P(SharedFolder, ASaveStoppedInTheQueueKeepsNoLoadFromAFreeFolder) {
+    constexpr int kLoadsRead = 12;
+    const ScratchFolder folder;
+    {
+        ProjectSimulation project;
+        Study study;
+        addForces(study, 100, 0.0, "Force ");
+        project.getProblemDefinitionStudies().addCopy(study);
+        project.setDescription("0");
+        ASSERT_TRUE(saves(project, folder, GetParam()));
+    }
+    // A reader holds the folder, so that the save has to queue.
+    int held[2];
+    int release[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t reader = children.add(fork());
+    if (reader == 0) {
+        OpenFolder opened(folder.path());
+        char byte = 0;
+        const bool locked = static_cast<bool>(opened.lock(OpenFolder::Lock::Shared, std::chrono::seconds(5)));
+        _exit(locked && write(held[1], "!", 1) == 1 && read(release[0], &byte, 1) == 1 ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(held[0], &byte, 1), 1);
+    const pid_t queued = children.add(fork());
+    if (queued == 0) {
+        ProjectSimulation project;
+        if (!loads(project, folder)) _exit(1);
+        project.setDescription("queued");
+        VandoralMessages messages;
+        _exit(saveProject(project, folder.path(), messages, GetParam()) ? 0 : 1);
+    }
+    while (!folder.has(OpenFolder::kQueueFileName)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    kill(queued, SIGSTOP);
+    ASSERT_EQ(write(release[1], "!", 1), 1);
+    EXPECT_TRUE(children.succeeded(reader));
+
+    // Each save changes every load and the description alike, so that a load that reads a mix can tell.
+    const ScratchFolder last;
+    int saving[2];
+    int stop[2];
+    ASSERT_EQ(pipe(saving), 0);
+    ASSERT_EQ(pipe(stop), 0);
+    const pid_t saver = children.add(fork());
+    if (saver == 0) {
+        ProjectSimulation project;
+        bool allSaved = loads(project, folder);
+        int magnitude = 0;
+        for (pollfd done{.fd = stop[0], .events = POLLIN, .revents = 0}; allSaved && poll(&done, 1, 0) == 0;) {
+            setMagnitudes(project, ++magnitude);
+            project.setDescription(std::to_string(magnitude));
+            allSaved = saves(project, folder, GetParam()) && (magnitude > 1 || write(saving[1], "!", 1) == 1);
+        }
+        _exit(allSaved && saves(project, last, GetParam()) ? 0 : 1);
+    }
+    ASSERT_EQ(read(saving[0], &byte, 1), 1);
+    for (int i = 0; i < kLoadsRead; ++i) {
+        SCOPED_TRACE(i);
+        ProjectSimulation project;
+        VandoralMessages messages;
+        const Clock::time_point begin = Clock::now();
+        ASSERT_TRUE(loadProjectFromPath(project, folder.path(), messages)) << messages.toText(true, true, true, true);
+        EXPECT_LT(Clock::now() - begin, std::chrono::seconds(10));
+        EXPECT_THAT(messages.errors, testing::IsEmpty());
+        EXPECT_THAT(messages.warnings, testing::IsEmpty());
+        const Outline found = outlineOf(project);
+        EXPECT_EQ(found.loads.size(), 100U);
+        for (const auto& [name, magnitude] : found.loads) {
+            EXPECT_EQ(std::to_string(static_cast<int>(magnitude)), found.description) << name;
+        }
+    }
+    ASSERT_EQ(write(stop[1], "", 1), 1);
+    EXPECT_TRUE(children.succeeded(saver)) << "a save among the loads failed";
+    for (const int descriptor : {held[0], held[1], release[0], release[1], saving[0], saving[1], stop[0], stop[1]}) {
+        close(descriptor);
+    }
+
+    ProjectSimulation reopened;
+    ASSERT_TRUE(loads(reopened, last));
+    EXPECT_EQ(differencesFromASaveAlone(folder, reopened, GetParam(), {OpenFolder::kQueueFileName}), "");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <DataModel/Platform/Files.h>
 #include <DataModel/Schema/Factory.h>
 #include <Support/Projects.h>
 
@@ -621,12 +622,15 @@ protected:
 };
 
 TEST_F(SeparateDocuments, AreRewrittenOnlyWhereSomethingChanged) {
-    for (const std::string& name : folder.names()) folder.write(name, folder.read(name) + "\n");
+    // A file put in place anew has a new time of status change, whatever number the file system gives it.
+    std::map<std::string, std::optional<FileStamp>> before;
+    for (const std::string& name : folder.names()) before[name] = stampOf(folder / name);
     study.getLoads()[1].setDescription("edited");
     ASSERT_TRUE(saves(study, folder, kMode));
 
     for (const std::string& name : folder.names()) {
-        EXPECT_EQ(folder.read(name).back() != '\n', name == "b.json") << name;
+        ASSERT_TRUE(before.contains(name)) << name;
+        EXPECT_EQ(stampOf(folder / name) != before[name], name == "b.json") << name;
     }
     EXPECT_THAT(storedLoads(), ElementsAre("a", "b"));
 }
