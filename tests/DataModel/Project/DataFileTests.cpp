@@ -379,6 +379,27 @@ TEST_P(ProjectWithFiles, MissingFilesAreWarnings) {
                             isMessage(1, "Save successful with warnings for path: " + elsewhere.path())));
 }
 
+// The reason that follows the failure is the one that fits the source.
+TEST_P(ProjectWithFiles, AnAttachedFileFromWhatIsNoRegularFileFailsTheSaveWithTheReason) {
+    const std::set<std::string> original = folder.names();
+    ASSERT_EQ(mkfifo((sources / "pipe").c_str(), S_IRWXU), 0);
+    std::filesystem::create_directory(sources / "folder");
+    const std::pair<std::string, const char*> cases[] = {
+        {sources / "pipe", "Not a regular file"},
+        {sources / "folder", "Is a directory"},
+        {"/dev/zero", "Not a regular file"},
+    };
+    for (const auto& [source, reason] : cases) {
+        SCOPED_TRACE(source);
+        project.getThumbnail().setSourcePath(source);
+        VandoralMessages messages;
+        EXPECT_FALSE(saveProject(project, folder.path(), messages, GetParam()));
+        EXPECT_THAT(messages.errors, testing::IsSupersetOf({isMessage(-9980, "Copying " + source + " file failed."),
+                                                            isMessage(-9980, source + ": " + reason)}));
+        EXPECT_EQ(folder.names(), original);
+    }
+}
+
 TEST_P(ProjectWithFiles, AnAttachedFileWhoseSourceIsMissingIsCopiedOnceItIsBack) {
     const std::string source = sources / "later.jpg";
     project.getThumbnail().setSourcePath(source);
