@@ -8,16 +8,17 @@
 namespace VandoralDataModel {
 
 /// The file that a member which stands for a file was bound to by a load or a save, kept within reach for as long as
-/// the member may need what it held: open, while the process has a `HeldFileSlot` for it, and otherwise known by its
-/// stamp alone. A save of another process may meanwhile put a file of its own under the name; that one is never taken
-/// for this. Copies of a member share one, and the file is let go with the last of them.
+/// the member may need what it held: open, while the process has a `HeldFileSlot` for it and a file to spare, and
+/// otherwise known by its stamp alone. A save of another process may meanwhile put a file of its own under the name;
+/// that one is never taken for this. Copies of a member share one, and the file is let go with the last of them.
 class LoadedFile {
 public:
     /// Where the file was found: under its own name, or beside it, where a save that was cut short left it to take
     /// that name.
     enum class Place { UnderItsName, BesideItsName };
 
-    /// Nothing unless `path` names a regular file. Without `keepOpen` only the stamp is kept.
+    /// Nothing unless `path` names a regular file. Without `keepOpen` only the stamp is kept, and so it is where the
+    /// process has no file to spare: the stamp is then the file's status.
     static std::shared_ptr<const LoadedFile> open(const std::string& path, bool keepOpen = true,
                                                   Place place = Place::UnderItsName);
 
