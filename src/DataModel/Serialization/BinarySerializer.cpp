@@ -3,6 +3,7 @@
 #include <DataModel/Core/FileNames.h>
 #include <DataModel/Core/JsonAccess.h>
 #include <DataModel/Core/VandoralMessages.h>
+#include <DataModel/Platform/LargeBlocks.h>
 #include <DataModel/Platform/Paths.h>
 #include <DataModel/Serialization/BinaryFiles.h>
 #include <DataModel/Serialization/FolderUpdate.h>
@@ -73,8 +74,12 @@ bool BinarySerializer::dataPointer(const std::vector<T>*& out, VandoralMessages&
         const std::shared_ptr<const ReadableFile> file = contents(reason);
         if (!file) return cannotRead(reason);
         auto loaded = std::make_unique<Writer<T>>();
-        if (readArray(*file, loaded->data) != MessageCode::Ok)
-            return cannotRead("it cannot be read as values of that type");
+        if (readArray(*file, loaded->data) != MessageCode::Ok) {
+            // What was read of it is let go first, so as not to count against what the process could hold.
+            loaded.reset();
+            return cannotRead(couldHoldMore(file->size()) ? "it cannot be read as values of that type"
+                                                          : "its values do not fit in memory");
+        }
         writer_ = std::move(loaded);
         // What the file held is in memory now.
         if (loaded_) loaded_ = loaded_->withoutContents();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <csignal>
 #include <functional>
+#include <iostream>
 
 namespace {
 
@@ -21,6 +22,15 @@ extern "C" int rename(const char* from, const char* to) noexcept {
 
 namespace VandoralDataModel {
 namespace {
+
+// The address sanitizer reserves far more address space than a limit on it would leave.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMayLimitAddressSpace = false;
+#elif defined(__has_feature)
+constexpr bool kMayLimitAddressSpace = !__has_feature(address_sanitizer);
+#else
+constexpr bool kMayLimitAddressSpace = true;
+#endif
 
 using namespace Support;
 using namespace std::string_literals;
@@ -112,6 +122,52 @@ TEST(BinaryArrays, HandOutTheirValuesOnlyAsTheTypeTheyHold) {
     EXPECT_TRUE(first.getData().isEqual(second.getData()));
     EXPECT_FALSE(first.getData().isEqual(second.getData(), false, /*compareFileContents=*/true));
     EXPECT_TRUE(first.getData().isEqual(first.getData(), false, /*compareFileContents=*/true));
+}
+
+// Values are read when they are first asked for, and need memory only then. Where the process could not hold them,
+// with a limit on its address space or without one, the read fails and names the file, and the process goes on.
+TEST(DataFiles, ValuesThatTheProcessCannotHoldFailTheirReadAndNameTheFile) {
+    const ScratchFolder folder;
+    auto project = withId<ProjectSimulation>("p");
+    for (const char* id : {"huge", "small"}) {
+        SurfaceMesh mesh;
+        mesh.getNodes().setId(id);
+        mesh.getNodes().getData().setData<double>({1.0, 2.0});
+        append<Geometry>(project.getGeometry(), std::string(id) + "-body").getMesh().set(mesh);
+    }
+    ASSERT_TRUE(saves(project, folder, StorageMode::SeparatedFiles));
+    // Sparse: it takes no room on the disk.
+    std::filesystem::resize_file(folder / "huge.file.vdl", std::uintmax_t{64} << 30);
+    const std::string expected =
+        "Cannot read binary file '" + toBackslashes(folder / "huge.file.vdl") + "': its values do not fit in memory";
+
+    for (const rlim_t addressSpace : {RLIM_INFINITY, rlim_t{2} << 30}) {
+        SCOPED_TRACE(addressSpace);
+        if (addressSpace != RLIM_INFINITY && !kMayLimitAddressSpace) continue;
+        // As in a host, an exception that escapes ends the process.
+        const auto readsInAHost = [&]() noexcept {
+            const rlimit limit{addressSpace, addressSpace};
+            ProjectSimulation loaded;
+            VandoralMessages messages;
+            std::vector<double> values;
+            const auto dataOf = [&](std::size_t geometry) -> BinarySerializer& {
+                return dynamic_cast<SurfaceMesh&>(*loaded.getGeometry()[geometry].getMesh()).getNodes().getData();
+            };
+            const bool hasItsLimit = addressSpace == RLIM_INFINITY || setrlimit(RLIMIT_AS, &limit) == 0;
+            const bool holds = hasItsLimit && loads(loaded, folder) && !dataOf(0).appendData(values, messages) &&
+                               values.empty() && messages.errors.size() == 1 &&
+                               messages.errors[0].code == MessageCode::ReadingFile &&
+                               messages.errors[0].text == expected && dataOf(1).appendData(values, messages) &&
+                               values == std::vector<double>{1.0, 2.0};
+            if (!holds) std::cerr << messages.toText(true, true, true, true) << '\n';
+            return holds;
+        };
+        const pid_t child = fork();
+        if (child == 0) _exit(readsInAHost() ? 0 : 1);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
 }
 
 TEST(DataFiles, NamesThatCouldLeadOutOfTheFolderFailTheLoad) {
