@@ -219,6 +219,23 @@ std::optional<FileStamp> stampOf(std::string_view path) {
 
 std::error_code notARegularFile() { return {static_cast<int>(FileError::NotARegularFile), fileErrors()}; }
 
+bool leadsOutOfItsFolder(std::string_view path) {
+    const fs::path link = nativePath(path);
+    boost::system::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(link, error))) return false;
+    const fs::path end = fs::canonical(link, error);
+    // Links that run in a circle, or lead where this process may not look, count as leading out.
+    if (error) return error != boost::system::errc::no_such_file_or_directory;
+    const fs::path folder = fs::canonical(link.has_parent_path() ? link.parent_path() : fs::path("."), error);
+    if (error) return true;
+    // Both are free of links now, so the folder is one of the first parts of the end's path, or it is outside.
+    auto part = end.begin();
+    for (auto folderPart = folder.begin(); folderPart != folder.end(); ++folderPart, ++part) {
+        if (part == end.end() || *part != *folderPart) return true;
+    }
+    return part == end.end();
+}
+
 std::optional<std::uint64_t> entriesStampOf(std::string_view folder) {
     DIR* listing = ::opendir(nativePath(folder).c_str());
     if (listing == nullptr) return std::nullopt;

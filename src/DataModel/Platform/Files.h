@@ -86,6 +86,11 @@ std::optional<FileStamp> stampOf(std::string_view path);
 /// folder is refused with `std::errc::is_a_directory`.
 std::error_code notARegularFile();
 
+/// Whether `path` is a symbolic link, or a chain of them, that ends outside the folder that holds the name: a file of
+/// that folder, or of a folder within it, is inside. A link that leads nowhere yet does not count; nothing can be read
+/// through it.
+bool leadsOutOfItsFolder(std::string_view path);
+
 /// What tells one state of a folder's entries from another: each name with the file that it stands for. A file that
 /// is replaced by another under its name changes it, even within one tick of the clock. The file in which saves wait
 /// for the folder does not count. Nothing if the folder cannot be listed.

@@ -56,6 +56,10 @@ void BinarySerializer::setData(std::vector<T> values) {
 
 std::shared_ptr<const ReadableFile> BinarySerializer::contents(std::string& reason) const {
     if (loaded_) return loaded_->contents(readPath(), reason);
+    if (leadsOutOfItsFolder(readPath())) {
+        reason = LoadedFile::kLeadsOut;
+        return nullptr;
+    }
     auto file = std::make_shared<const ReadableFile>(readPath());
     if (!file->isOpen()) reason = "it cannot be opened";
     return file->isOpen() ? file : nullptr;
@@ -181,6 +185,9 @@ int BinarySerializer::readFileReference(const VandoralCache& cache, const Json::
     setLocation(cache.location());
     if (!dataFilePath_.empty() && !loaded_ && !pathExists(readPath())) {
         reportMessage(messages, MessageCode::ExternalFileNotFound, ownerId + ": Cannot find " + dataFilePath_);
+    } else if (loaded_ && loaded_->leadsOut()) {
+        reportMessage(messages, MessageCode::ExternalFileNotFound,
+                      ownerId + ": Not reading " + dataFilePath_ + ": " + LoadedFile::kLeadsOut);
     }
     return MessageCode::Ok;
 }
@@ -240,9 +247,9 @@ int BinarySerializer::stageLoadedFile(const SaveRequest& request, const std::str
     std::string reason;
     const std::shared_ptr<const ReadableFile> file = loaded_->contents(readPath(), reason);
     if (!file) {
-        return reportMessage(
-            request.messages, MessageCode::CopyingFile,
-            "Cannot save binary file '" + dataFilePath_ + "': " + reason + ", before its values were read");
+        return reportMessage(request.messages, MessageCode::CopyingFile,
+                             "Cannot save binary file '" + dataFilePath_ + "': " + reason +
+                                 (loaded_->leadsOut() ? "" : ", before its values were read"));
     }
     if (request.serializer.files().copy(*file, dataFilePath_, name)) return MessageCode::Ok;
     return reportMessage(request.messages, MessageCode::CopyingFile, "Copying '" + dataFilePath_ + "' file failed.");
@@ -254,10 +261,17 @@ int BinarySerializer::stageCopies(const SaveRequest& request, const std::string&
         if (files.copy(source, target)) return MessageCode::Ok;
         return reportMessage(request.messages, MessageCode::CopyingFile, "Copying '" + source + "' file failed.");
     };
+    // It was no file when the project was loaded, or the last save, and it leads elsewhere now.
+    if (leadsOutOfItsFolder(readPath())) {
+        return reportMessage(request.messages, MessageCode::CopyingFile,
+                             "Cannot save binary file '" + dataFilePath_ + "': " + LoadedFile::kLeadsOut);
+    }
     if (const int code = copy(readPath(), name); code != MessageCode::Ok) return code;
 
+    // Only a readable copy of the values, which a link that leads elsewhere is not.
     const std::string dump = joinPath(folderPath(), textDumpName(name));
-    return request.options.writeTextDumps && pathExists(dump) ? copy(dump, textDumpName(name)) : MessageCode::Ok;
+    const bool hasDump = pathExists(dump) && !leadsOutOfItsFolder(dump);
+    return request.options.writeTextDumps && hasDump ? copy(dump, textDumpName(name)) : MessageCode::Ok;
 }
 
 }  // namespace VandoralDataModel

@@ -17,6 +17,9 @@ std::optional<FileStamp> stampOfOpened(const ReadableFile& file, const std::stri
 }  // namespace
 
 std::shared_ptr<const LoadedFile> LoadedFile::open(const std::string& path, bool keepOpen, Place place) {
+    if (leadsOutOfItsFolder(path)) {
+        return std::shared_ptr<const LoadedFile>(new LoadedFile({}, place, nullptr, /*leadsOut=*/true));
+    }
     if (!keepOpen) {
         const ReadableFile file(path);
         const std::optional<FileStamp> stamp = stampOfOpened(file, path);
@@ -37,10 +40,11 @@ std::shared_ptr<const LoadedFile> LoadedFile::at(const std::string& path, std::s
 }
 
 std::shared_ptr<const LoadedFile> LoadedFile::withoutContents() const {
-    return std::shared_ptr<const LoadedFile>(new LoadedFile(stamp_, place_, nullptr));
+    return std::shared_ptr<const LoadedFile>(new LoadedFile(stamp_, place_, nullptr, leadsOut_));
 }
 
 bool LoadedFile::isStill(const FileStamp& found) const {
+    if (leadsOut_) return false;
     const bool isSameFile = found.device == stamp_.device && found.inode == stamp_.inode;
     // While the file is open, no other can be given its number; what is written into it is what it holds now.
     if (held_) return isSameFile;
@@ -62,6 +66,10 @@ std::string LoadedFile::changeAt(const std::string& path) {
 
 std::shared_ptr<const ReadableFile> LoadedFile::contents(const std::string& path, std::string& reason) const {
     if (held_) return {held_, &held_->file};
+    if (leadsOut_) {
+        reason = kLeadsOut;
+        return nullptr;
+    }
     // The stamp of the file that is opened, so that nothing can take its place between the look and the reading.
     auto file = std::make_shared<const ReadableFile>(path);
     if (file->isOpen() && isStill(*file->stamp())) return file;

@@ -435,6 +435,82 @@ TEST_P(ProjectWithFiles, MissingFilesAreWarnings) {
                             isMessage(1, "Save successful with warnings for path: " + elsewhere.path())));
 }
 
+// A folder may come from someone else. A link in it that leads out of it is no file of the project, whatever it leads
+// to: nothing is read through it, and no save copies what it leads to. A link to a file within the folder is followed.
+TEST_P(ProjectWithFiles, LinksThatLeadOutOfTheFolderAreNeverFollowed) {
+    // The user's own files, which the project must not give away.
+    const ScratchFolder outside;
+    outside.write("accounts", "SECRETSECRET");
+    {
+        ProjectSimulation other = loadedFrom(folder);
+        other.getGeometry()[0].setName("SECRET");
+        ASSERT_TRUE(saves(other, outside, GetParam()));
+    }
+    const std::string document = GetParam() == StorageMode::OneFile ? "project.json" : "geometry.json";
+    const std::string leadsOut = ": it is a link that leads out of the project folder";
+    const struct {
+        std::string name;
+        std::string target;
+        // What is said, with '@' for the path of the file.
+        std::vector<std::pair<int, std::string>> messages;
+    } cases[] = {
+        {"nodes.file.vdl",
+         outside / "accounts",
+         {{1001, "nodes: Not reading @" + leadsOut},
+          {-9989, "Cannot read binary file '@'" + leadsOut},
+          {-9980, "Cannot save binary file '@'" + leadsOut}}},
+        {"thumb.file.png",
+         outside / "accounts",
+         {{1001, "thumb: Not reading @" + leadsOut}, {-9980, "Cannot save external file @" + leadsOut}}},
+        {document,
+         outside / document,
+         {GetParam() == StorageMode::OneFile ? std::pair(-9984, "Cannot read \"@\"" + leadsOut + ".")
+                                             : std::pair(-9984, "Cannot get object: \"" + document + '"' + leadsOut)}},
+        {"nodes.file.vdl", "within.vdl", {}},
+    };
+    for (const auto& [name, target, said] : cases) {
+        SCOPED_TRACE(name + " to " + target);
+        const ScratchFolder copy;
+        std::filesystem::copy(folder.path(), copy.path());
+        std::filesystem::rename(copy / "nodes.file.vdl", copy / "within.vdl");
+        std::filesystem::remove(copy / name);
+        std::filesystem::create_symlink(target, copy / name);
+        if (name != "nodes.file.vdl") std::filesystem::create_symlink("within.vdl", copy / "nodes.file.vdl");
+
+        std::vector<VandoralMessage> all;
+        const auto note = [&](const VandoralMessages& messages) {
+            all.insert(all.end(), messages.errors.begin(), messages.errors.end());
+            all.insert(all.end(), messages.warnings.begin(), messages.warnings.end());
+        };
+        ProjectSimulation loaded;
+        VandoralMessages messages;
+        const ScratchFolder elsewhere;
+        if (loadProjectFromPath(loaded, copy.path(), messages)) {
+            note(messages);
+            EXPECT_EQ(loaded.getGeometry()[0].getName(), "");
+            std::vector<std::int32_t> values;
+            if (nodesOf(loaded).getData().appendData(values, messages)) {
+                EXPECT_THAT(values, ElementsAre(1, 2, 3));
+            }
+            note(messages);
+            std::ignore = saveProject(loaded, elsewhere.path(), messages, GetParam());
+        }
+        note(messages);
+        for (const std::string& each : elsewhere.names()) {
+            EXPECT_EQ(elsewhere.read(each).find("SECRET"), std::string::npos) << each;
+        }
+        std::vector<testing::Matcher<VandoralMessage>> expected;
+        for (const auto& [code, text] : said)
+            expected.push_back(isMessage(code, replaceAll(text, "@", toBackslashes(copy / name))));
+        if (expected.empty()) {
+            EXPECT_THAT(all, testing::IsEmpty());
+            EXPECT_EQ(elsewhere.read("nodes.file.vdl"), folder.read("nodes.file.vdl"));
+        } else {
+            EXPECT_THAT(all, testing::IsSupersetOf(expected));
+        }
+    }
+}
+
 // The reason that follows the failure is the one that fits the source.
 TEST_P(ProjectWithFiles, AnAttachedFileFromWhatIsNoRegularFileFailsTheSaveWithTheReason) {
     const std::set<std::string> original = folder.names();
