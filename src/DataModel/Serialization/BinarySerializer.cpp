@@ -208,7 +208,8 @@ int BinarySerializer::saveBinaryArray(const SaveRequest& request, std::string& f
     return MessageCode::Ok;
 }
 
-/// Changes `path` to that of the member's file once the save is complete.
+/// Sets `path` at once to where the member's file is once the save is complete, or empties it where there will be none;
+/// the member takes it only then.
 int BinarySerializer::stageDataFile(const SaveRequest& request, std::string& path) const {
     FolderUpdate& files = request.serializer.files();
     const std::string name = binaryFileName(request.ownerId->text());
