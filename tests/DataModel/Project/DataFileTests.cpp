@@ -1,4 +1,5 @@
 #include <Support/Projects.h>
+#include <Support/Sanitizers.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -22,15 +23,6 @@ extern "C" int rename(const char* from, const char* to) noexcept {
 
 namespace VandoralDataModel {
 namespace {
-
-// The address sanitizer reserves far more address space than a limit on it would leave.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMayLimitAddressSpace = false;
-#elif defined(__has_feature)
-constexpr bool kMayLimitAddressSpace = !__has_feature(address_sanitizer);
-#else
-constexpr bool kMayLimitAddressSpace = true;
-#endif
 
 using namespace Support;
 using namespace std::string_literals;
@@ -143,7 +135,7 @@ TEST(DataFiles, ValuesThatTheProcessCannotHoldFailTheirReadAndNameTheFile) {
 
     for (const rlim_t addressSpace : {RLIM_INFINITY, rlim_t{2} << 30}) {
         SCOPED_TRACE(addressSpace);
-        if (addressSpace != RLIM_INFINITY && !kMayLimitAddressSpace) continue;
+        if (addressSpace != RLIM_INFINITY && kHasSanitizers) continue;
         // As in a host, an exception that escapes ends the process.
         const auto readsInAHost = [&]() noexcept {
             const rlimit limit{addressSpace, addressSpace};

@@ -1,4 +1,5 @@
 #include <Support/Projects.h>
+#include <Support/Sanitizers.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -328,7 +329,9 @@ TEST_P(AnotherSave, ALoadShortOfFilesTakesNoneThatAnotherProcessSavesForItsOwn) 
             getrlimit(RLIMIT_NOFILE, &limit);
             limit.rlim_cur = 256;
             if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
-            while (openFiles() < 200) hostsFiles.push_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
+            // The sanitizers' checks fail where the process has no file left for them.
+            const std::size_t inUse = kHasSanitizers ? 150 : 200;
+            while (openFiles() < inUse) hostsFiles.push_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
             return holds(loads(*project, many));
         },
         [&] {
