@@ -351,6 +351,8 @@ TEST_P(AnotherSave, ALoadShortOfFilesTakesNoneThatAnotherProcessSavesForItsOwn) 
                                                                    "': another file has taken its place since the "
                                                                    "project was loaded or saved")))) {
                     ++refused;
+                    // The host has them still, so that only the attached files are left to the save.
+                    data.setData(kLoadedNodes);
                 }
             }
             const ScratchFolder elsewhere;
@@ -366,7 +368,7 @@ TEST_P(AnotherSave, ALoadShortOfFilesTakesNoneThatAnotherProcessSavesForItsOwn) 
             const bool saysWhy = testing::Value(
                 messages.errors,
                 Contains(isMessage(MessageCode::CopyingFile,
-                                   testing::AllOf(testing::StartsWith("Cannot save "),
+                                   testing::AllOf(testing::StartsWith("Cannot save external file "),
                                                   HasSubstr("another file has taken its place since the project was "
                                                             "loaded or saved")))));
             const bool isAsExpected = own + refused == kGeometries && refused > 0 && !saved && saysWhy && !shipsOthers;
