@@ -42,11 +42,28 @@ std::uint64_t mixed(std::uint64_t value) {
     return value ^ (value >> 33U);
 }
 
+/// The reasons of our own, beside those of the system.
+enum class FileError { Busy = 1, NotARegularFile };
+
 class FileErrorCategory final : public std::error_category {
 public:
     const char* name() const noexcept override { return "vandoral-files"; }
-    std::string message(int /*code*/) const override { return "The folder is being saved by another process"; }
+    std::string message(int code) const override {
+        return code == static_cast<int>(FileError::NotARegularFile) ? "Not a regular file"
+                                                                    : "The folder is being saved by another process";
+    }
 };
+
+const FileErrorCategory& fileErrors() {
+    static const FileErrorCategory category;
+    return category;
+}
+
+/// Why the file of `status` is not a regular file, or nothing if it is one.
+std::error_code irregularityOf(const struct stat& status) {
+    if (S_ISREG(status.st_mode)) return {};
+    return S_ISDIR(status.st_mode) ? std::make_error_code(std::errc::is_a_directory) : notARegularFile();
+}
 
 /// Calls `transfer(done)`, a read or a write, until `count` bytes have passed.
 template <class Transfer>
@@ -198,6 +215,25 @@ std::optional<FileStamp> stampOf(std::string_view path) {
     struct stat status {};
     if (::stat(nativePath(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
     return stampFrom(status);
+}
+
+std::error_code notARegularFile() { return {static_cast<int>(FileError::NotARegularFile), fileErrors()}; }
+
+bool leadsOutOfItsFolder(std::string_view path) {
+    const fs::path link = nativePath(path);
+    boost::system::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(link, error))) return false;
+    const fs::path end = fs::canonical(link, error);
+    // Links that run in a circle, or lead where this process may not look, count as leading out.
+    if (error) return error != boost::system::errc::no_such_file_or_directory;
+    const fs::path folder = fs::canonical(link.has_parent_path() ? link.parent_path() : fs::path("."), error);
+    if (error) return true;
+    // Both are free of links now, so the folder is one of the first parts of the end's path, or it is outside.
+    auto part = end.begin();
+    for (auto folderPart = folder.begin(); folderPart != folder.end(); ++folderPart, ++part) {
+        if (part == end.end() || *part != *folderPart) return true;
+    }
+    return part == end.end();
 }
 
 namespace {
@@ -528,10 +564,7 @@ OpenFolder::~OpenFolder() {
     if (descriptor_ >= 0) ::close(descriptor_);
 }
 
-std::error_code OpenFolder::busy() {
-    static const FileErrorCategory category;
-    return {1, category};
-}
+std::error_code OpenFolder::busy() { return {static_cast<int>(FileError::Busy), fileErrors()}; }
 
 void OpenFolder::unlock() {
     if (!isLocked_) return;
@@ -629,12 +662,16 @@ FileResult OpenFolder::syncFileSystem() const {
 // Without O_NONBLOCK a pipe in the place of a file would keep the open waiting for ever.
 InputFile::InputFile(std::string_view path)
     : descriptor_(::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
-    if (!isOpen()) return;
+    if (!isOpen()) {
+        failure_ = lastError();
+        return;
+    }
     struct stat status {};
-    if (::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode)) {
-        size_ = static_cast<std::uint64_t>(status.st_size);
-    } else {
+    failure_ = ::fstat(descriptor_, &status) == 0 ? irregularityOf(status) : lastError();
+    if (failure_) {
         ::close(std::exchange(descriptor_, -1));
+    } else {
+        size_ = static_cast<std::uint64_t>(status.st_size);
     }
 }
 
@@ -651,12 +688,16 @@ bool InputFile::read(void* buffer, std::size_t count) {
 // Without O_NONBLOCK a pipe in the place of a file would keep the open waiting for ever.
 ReadableFile::ReadableFile(std::string_view path)
     : descriptor_(::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
-    if (!isOpen()) return;
+    if (!isOpen()) {
+        failure_ = lastError();
+        return;
+    }
     struct stat status {};
-    if (::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode)) {
-        stamp_ = stampFrom(status);
-    } else {
+    failure_ = ::fstat(descriptor_, &status) == 0 ? irregularityOf(status) : lastError();
+    if (failure_) {
         ::close(std::exchange(descriptor_, -1));
+    } else {
+        stamp_ = stampFrom(status);
     }
 }
 
@@ -756,8 +797,8 @@ bool StagedFile::write(std::string_view bytes) {
 bool StagedFile::copyFrom(std::string_view sourcePath) {
     InputFile source(sourcePath);
     const bool copied = good_ && forEachBlock(source, [&](const std::string& block) { return write(block); });
-    // A failed write has given its reason already.
-    return copied || fail(sourcePath);
+    // A failed write has given its reason already, and so has a refused opening.
+    return copied || fail(sourcePath, source.failure());
 }
 
 bool StagedFile::copyFrom(const ReadableFile& source, std::string_view sourcePath) {
@@ -826,8 +867,8 @@ FileResult StagedFile::commitLeftover(std::string_view path) {
     return refusal;
 }
 
-bool StagedFile::fail(std::string_view path) {
-    if (!failure_.error) failure_ = {std::string(path), lastError()};
+bool StagedFile::fail(std::string_view path, std::error_code reason) {
+    if (!failure_.error) failure_ = {std::string(path), reason ? reason : lastError()};
     good_ = false;
     return false;
 }

@@ -82,6 +82,15 @@ struct FileStamp {
 /// Nothing for what is not a regular file.
 std::optional<FileStamp> stampOf(std::string_view path);
 
+/// The reason given where a regular file is needed and something else, such as a pipe or a device, has the name. A
+/// folder is refused with `std::errc::is_a_directory`.
+std::error_code notARegularFile();
+
+/// Whether `path` is a symbolic link, or a chain of them, that ends outside the folder that holds the name: a file of
+/// that folder, or of a folder within it, is inside. A link that leads nowhere yet does not count; nothing can be read
+/// through it.
+bool leadsOutOfItsFolder(std::string_view path);
+
 /// What tells one state of a folder's entries from another: each name with the file that it stands for, its size and
 /// its times. A file put in place under a name changes it, even where the file system has given the new file the number
 /// of one that was removed, unless the old and the new one were both made within one tick of the file system's clock.
@@ -182,6 +191,9 @@ public:
 
     bool isOpen() const { return descriptor_ >= 0; }
 
+    /// Why nothing was opened, if nothing was.
+    const std::error_code& failure() const { return failure_; }
+
     /// As it was when the file was opened.
     std::uint64_t size() const { return size_; }
 
@@ -191,6 +203,7 @@ public:
 private:
     int descriptor_;
     std::uint64_t size_ = 0;
+    std::error_code failure_;
 };
 
 /// A regular file opened for reading. It reads at any offset and moves no position, so that any number of readers may
@@ -206,6 +219,9 @@ public:
 
     bool isOpen() const { return descriptor_ >= 0; }
 
+    /// Why nothing was opened, if nothing was.
+    const std::error_code& failure() const { return failure_; }
+
     /// Of the file that was opened, as the opening found it. Empty if nothing was opened.
     const std::optional<FileStamp>& stamp() const { return stamp_; }
 
@@ -217,6 +233,7 @@ public:
 private:
     int descriptor_;
     std::optional<FileStamp> stamp_;
+    std::error_code failure_;
 };
 
 /// Compares in constant memory. False unless both are open.
@@ -304,8 +321,9 @@ public:
 private:
     std::string temporaryPath() const { return temporaryPathOf(target_); }
 
-    /// Ends the writing with the reason that the system gave for the last call on `path`, unless it has ended before.
-    bool fail(std::string_view path);
+    /// Ends the writing with `reason`, or else the one that the system gave for the last call on `path`, unless it has
+    /// ended before.
+    bool fail(std::string_view path, std::error_code reason = {});
 
     std::string path_;
     std::string target_;

@@ -1,6 +1,10 @@
 #include <DataModel/Platform/LargeBlocks.h>
 
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/sysinfo.h>
+#include <unistd.h>
+#include <cstdio>
 
 namespace VandoralDataModel {
 namespace {
@@ -31,7 +35,45 @@ class LargeBlocks final : public std::pmr::memory_resource {
     bool do_is_equal(const memory_resource& other) const noexcept override { return this == &other; }
 };
 
+/// What the process uses of its address space and of its data, in bytes, as far as the system tells.
+struct Usage {
+    std::uint64_t addressSpace = 0;
+    std::uint64_t data = 0;
+};
+
+Usage usage() {
+    Usage used;
+    std::FILE* file = std::fopen("/proc/self/statm", "re");
+    if (file == nullptr) return used;
+    unsigned long long pages[6] = {};
+    if (std::fscanf(file, "%llu %llu %llu %llu %llu %llu", &pages[0], &pages[1], &pages[2], &pages[3], &pages[4],
+                    &pages[5]) == 6) {
+        const auto pageSize = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+        // The first is the whole address space, the sixth the data and the stack.
+        used = {pages[0] * pageSize, pages[5] * pageSize};
+    }
+    std::fclose(file);
+    return used;
+}
+
+/// Whether `bytes` more than `used` stay within the process's limit of `resource`.
+bool isWithinLimit(int resource, std::uint64_t used, std::uint64_t bytes) {
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+    return used <= limit.rlim_cur && bytes <= limit.rlim_cur - used;
+}
+
 }  // namespace
+
+bool couldHoldMore(std::uint64_t bytes) {
+    struct sysinfo system {};
+    if (::sysinfo(&system) == 0) {
+        const std::uint64_t memory = (std::uint64_t{system.totalram} + system.totalswap) * system.mem_unit;
+        if (bytes > memory) return false;
+    }
+    const Usage used = usage();
+    return isWithinLimit(RLIMIT_AS, used.addressSpace, bytes) && isWithinLimit(RLIMIT_DATA, used.data, bytes);
+}
 
 std::pmr::memory_resource* largeBlocks() {
     static LargeBlocks resource;

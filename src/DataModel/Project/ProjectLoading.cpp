@@ -10,6 +10,7 @@
 #include <DataModel/Project/ProjectFiles.h>
 #include <DataModel/Serialization/FolderUpdate.h>
 #include <DataModel/Serialization/ForwardCompatibility.h>
+#include <DataModel/Serialization/LoadedFile.h>
 
 #include <iterator>
 #include <optional>
@@ -31,6 +32,11 @@ FolderReadResult unparsable(int code, const std::string& file) {
     return failure(code, "Cannot parse \"" + file + "\" file.");
 }
 
+/// What such a link leads to was never saved with the project, and may be any file of the user's.
+FolderReadResult leadingOut(const std::string& file) {
+    return failure(MessageCode::PathNotFile, "Cannot read \"" + file + "\": " + LoadedFile::kLeadsOut + ".");
+}
+
 bool canBeRoot(const Json::Value& document, const std::string& rootType) {
     const std::string type = toLowerCase(typeMemberText(document));
     const bool isProject = type == kProjectKinds[0] || type == kProjectKinds[1];
@@ -38,8 +44,9 @@ bool canBeRoot(const Json::Value& document, const std::string& rootType) {
            VandoralUniqueId::isValidText(memberText(document, "id"));
 }
 
-/// Parses the JSON files among `names` into `cache`. A folder whose object documents hold no root is left for its
-/// "project.json", if it has one: a save as one document keeps the separate documents of others.
+/// Parses the JSON files among `names` into `cache`, but none that a link out of the folder stands for. A folder whose
+/// object documents hold no root is left for its "project.json", if it has one: a save as one document keeps the
+/// separate documents of others.
 FolderReadResult scanFolder(std::unique_ptr<VandoralCache> cache, const std::vector<std::string>& names,
                             const std::string& rootType, std::vector<std::string>& candidates) {
     std::string projectFile;
@@ -51,6 +58,8 @@ FolderReadResult scanFolder(std::unique_ptr<VandoralCache> cache, const std::vec
             continue;
         }
         const std::string path = cache->pathOf(name);
+        // Not read, so not taken for the root; a load that needs it fails then.
+        if (leadsOutOfItsFolder(path)) continue;
         JsonReadResult file = readJsonFile(path);
         if (file.code != MessageCode::Ok) return unparsable(file.code, path);
         if (isObjectDocument(file.value)) {
@@ -331,6 +340,7 @@ FolderReadResult openOneFileProject(const std::string& path, std::unique_ptr<Ope
         if (std::string staged = save.pathOf(kProjectFileName); !staged.empty()) source = std::move(staged);
         cache->readAsAfter(std::move(save));
     }
+    if (leadsOutOfItsFolder(source)) return leadingOut(source);
     if (const int code = cache->readProjectFile(source); code != MessageCode::Ok) return unparsable(code, path);
     return {.cache = std::move(cache)};
 }

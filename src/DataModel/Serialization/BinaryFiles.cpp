@@ -3,8 +3,11 @@
 #include <DataModel/Core/NumberText.h>
 #include <DataModel/Core/VandoralMessages.h>
 #include <DataModel/Platform/Files.h>
+#include <DataModel/Platform/LargeBlocks.h>
 
 #include <bit>
+#include <new>
+#include <stdexcept>
 
 namespace VandoralDataModel {
 namespace {
@@ -38,6 +41,23 @@ bool writeElements(const std::vector<VandoralUniqueId>& values, StagedFile& file
     return file.write(characters);
 }
 
+// Below this, asking the system what the process could still hold costs more than the reading. A smaller block that
+// cannot be had is refused all the same, once its allocation fails.
+constexpr std::uint64_t kSizeWorthAsking = std::uint64_t{16} << 20;
+
+/// Gives what `read` gives, which appends to vectors, or `MessageCode::ReadingFile` if the memory for them cannot be
+/// had.
+template <class Read>
+int withinMemory(Read read) {
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        return MessageCode::ReadingFile;
+    } catch (const std::length_error&) {
+        return MessageCode::ReadingFile;
+    }
+}
+
 std::string dumpText(bool value) { return value ? "1" : "0"; }
 std::string dumpText(float value) { return floatToJsonText(value); }
 std::string dumpText(double value) { return doubleToJsonText(value); }
@@ -49,10 +69,14 @@ std::string dumpText(const VandoralUniqueId& value) { return value.text(); }
 template <class T>
 int readRawArray(const ReadableFile& file, std::vector<T>& values) {
     if (file.size() % sizeof(T) != 0) return MessageCode::ReadingFile;
+    // A system that promises more memory than it has would grant the block, and end the process as it is filled.
+    if (file.size() >= kSizeWorthAsking && !couldHoldMore(file.size())) return MessageCode::ReadingFile;
 
-    const std::size_t before = values.size();
-    values.resize(before + file.size() / sizeof(T));
-    return file.readAt(0, values.data() + before, file.size()) ? MessageCode::Ok : MessageCode::ReadingFile;
+    return withinMemory([&] {
+        const std::size_t before = values.size();
+        values.resize(before + file.size() / sizeof(T));
+        return file.readAt(0, values.data() + before, file.size()) ? MessageCode::Ok : MessageCode::ReadingFile;
+    });
 }
 
 template <class T>
@@ -73,10 +97,12 @@ int readBitArray(const ReadableFile& file, std::vector<bool>& values) {
     if (bytes.back() == 0 || bytes.back() > kBitsPerByte) return MessageCode::ReadingFile;
 
     const std::size_t count = (bytes.size() - 2) * kBitsPerByte + bytes.back();
-    for (std::size_t i = 0; i < count; ++i) {
-        values.push_back(((bytes[i / kBitsPerByte] >> (i % kBitsPerByte)) & 1) != 0);
-    }
-    return MessageCode::Ok;
+    return withinMemory([&] {
+        for (std::size_t i = 0; i < count; ++i) {
+            values.push_back(((bytes[i / kBitsPerByte] >> (i % kBitsPerByte)) & 1) != 0);
+        }
+        return MessageCode::Ok;
+    });
 }
 
 int BinarySerializer::readIdArray(const std::string& path, std::vector<VandoralUniqueId>& values) {
@@ -89,12 +115,14 @@ int readIdArray(const ReadableFile& file, std::vector<VandoralUniqueId>& values)
     if (const int code = readRawArray(file, characters); code != MessageCode::Ok) return code;
     if (characters.size() % kIdLength != 0) return MessageCode::ReadingFile;
 
-    VandoralUniqueId id = VandoralUniqueId::Undefined();
-    for (std::size_t start = 0; start < characters.size(); start += kIdLength) {
-        if (!id.setText({&characters[start], kIdLength})) return MessageCode::InvalidId;
-        values.push_back(id);
-    }
-    return MessageCode::Ok;
+    return withinMemory([&] {
+        VandoralUniqueId id = VandoralUniqueId::Undefined();
+        for (std::size_t start = 0; start < characters.size(); start += kIdLength) {
+            if (!id.setText({&characters[start], kIdLength})) return MessageCode::InvalidId;
+            values.push_back(id);
+        }
+        return MessageCode::Ok;
+    });
 }
 
 template <BinaryElement T>

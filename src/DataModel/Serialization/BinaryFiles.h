@@ -15,7 +15,8 @@
 
 namespace VandoralDataModel {
 
-/// These append to `values`. Ids are read by `BinarySerializer::readIdArray`.
+/// These append to `values`. Ids are read by `BinarySerializer::readIdArray`. A file whose values the process could not
+/// hold is refused as a damaged one is, with `MessageCode::ReadingFile`.
 template <class T>
 int readRawArray(const std::string& path, std::vector<T>& values);
 int readBitArray(const std::string& path, std::vector<bool>& values);

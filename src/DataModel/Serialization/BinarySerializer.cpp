@@ -3,6 +3,7 @@
 #include <DataModel/Core/FileNames.h>
 #include <DataModel/Core/JsonAccess.h>
 #include <DataModel/Core/VandoralMessages.h>
+#include <DataModel/Platform/LargeBlocks.h>
 #include <DataModel/Platform/Paths.h>
 #include <DataModel/Serialization/BinaryFiles.h>
 #include <DataModel/Serialization/FolderUpdate.h>
@@ -55,6 +56,10 @@ void BinarySerializer::setData(std::vector<T> values) {
 
 std::shared_ptr<const ReadableFile> BinarySerializer::contents(std::string& reason) const {
     if (loaded_) return loaded_->contents(readPath(), reason);
+    if (leadsOutOfItsFolder(readPath())) {
+        reason = LoadedFile::kLeadsOut;
+        return nullptr;
+    }
     auto file = std::make_shared<const ReadableFile>(readPath());
     if (!file->isOpen()) reason = "it cannot be opened";
     return file->isOpen() ? file : nullptr;
@@ -73,8 +78,12 @@ bool BinarySerializer::dataPointer(const std::vector<T>*& out, VandoralMessages&
         const std::shared_ptr<const ReadableFile> file = contents(reason);
         if (!file) return cannotRead(reason);
         auto loaded = std::make_unique<Writer<T>>();
-        if (readArray(*file, loaded->data) != MessageCode::Ok)
-            return cannotRead("it cannot be read as values of that type");
+        if (readArray(*file, loaded->data) != MessageCode::Ok) {
+            // What was read of it is let go first, so as not to count against what the process could hold.
+            loaded.reset();
+            return cannotRead(couldHoldMore(file->size()) ? "it cannot be read as values of that type"
+                                                          : "its values do not fit in memory");
+        }
         writer_ = std::move(loaded);
         // What the file held is in memory now.
         if (loaded_) loaded_ = loaded_->withoutContents();
@@ -176,6 +185,9 @@ int BinarySerializer::readFileReference(const VandoralCache& cache, const Json::
     setLocation(cache.location());
     if (!dataFilePath_.empty() && !loaded_ && !pathExists(readPath())) {
         reportMessage(messages, MessageCode::ExternalFileNotFound, ownerId + ": Cannot find " + dataFilePath_);
+    } else if (loaded_ && loaded_->leadsOut()) {
+        reportMessage(messages, MessageCode::ExternalFileNotFound,
+                      ownerId + ": Not reading " + dataFilePath_ + ": " + LoadedFile::kLeadsOut);
     }
     return MessageCode::Ok;
 }
@@ -196,7 +208,8 @@ int BinarySerializer::saveBinaryArray(const SaveRequest& request, std::string& f
     return MessageCode::Ok;
 }
 
-/// Changes `path` to that of the member's file once the save is complete.
+/// Sets `path` at once to where the member's file is once the save is complete, or empties it where there will be none;
+/// the member takes it only then.
 int BinarySerializer::stageDataFile(const SaveRequest& request, std::string& path) const {
     FolderUpdate& files = request.serializer.files();
     const std::string name = binaryFileName(request.ownerId->text());
@@ -235,9 +248,9 @@ int BinarySerializer::stageLoadedFile(const SaveRequest& request, const std::str
     std::string reason;
     const std::shared_ptr<const ReadableFile> file = loaded_->contents(readPath(), reason);
     if (!file) {
-        return reportMessage(
-            request.messages, MessageCode::CopyingFile,
-            "Cannot save binary file '" + dataFilePath_ + "': " + reason + ", before its values were read");
+        return reportMessage(request.messages, MessageCode::CopyingFile,
+                             "Cannot save binary file '" + dataFilePath_ + "': " + reason +
+                                 (loaded_->leadsOut() ? "" : ", before its values were read"));
     }
     if (request.serializer.files().copy(*file, dataFilePath_, name)) return MessageCode::Ok;
     return reportMessage(request.messages, MessageCode::CopyingFile, "Copying '" + dataFilePath_ + "' file failed.");
@@ -249,10 +262,17 @@ int BinarySerializer::stageCopies(const SaveRequest& request, const std::string&
         if (files.copy(source, target)) return MessageCode::Ok;
         return reportMessage(request.messages, MessageCode::CopyingFile, "Copying '" + source + "' file failed.");
     };
+    // It was no file when the project was loaded, or the last save, and it leads elsewhere now.
+    if (leadsOutOfItsFolder(readPath())) {
+        return reportMessage(request.messages, MessageCode::CopyingFile,
+                             "Cannot save binary file '" + dataFilePath_ + "': " + LoadedFile::kLeadsOut);
+    }
     if (const int code = copy(readPath(), name); code != MessageCode::Ok) return code;
 
+    // Only a readable copy of the values, which a link that leads elsewhere is not.
     const std::string dump = joinPath(folderPath(), textDumpName(name));
-    return request.options.writeTextDumps && pathExists(dump) ? copy(dump, textDumpName(name)) : MessageCode::Ok;
+    const bool hasDump = pathExists(dump) && !leadsOutOfItsFolder(dump);
+    return request.options.writeTextDumps && hasDump ? copy(dump, textDumpName(name)) : MessageCode::Ok;
 }
 
 }  // namespace VandoralDataModel

@@ -92,6 +92,10 @@ int ExternalBase::bindToDocument(VandoralCache& cache, const Json::Value& docume
     // A save that keeps the file copies this very one.
     loaded_ = LoadedFile::open(source, /*keepOpen=*/true,
                                source == path ? LoadedFile::Place::UnderItsName : LoadedFile::Place::BesideItsName);
+    if (loaded_ && loaded_->leadsOut()) {
+        reportOnDocument(MessageCode::ExternalFileNotFound,
+                         id().text() + ": Not reading " + path + ": " + LoadedFile::kLeadsOut);
+    }
     return MessageCode::Ok;
 }
 
@@ -102,6 +106,7 @@ void ExternalBase::forgetLoadedFile() { loaded_.reset(); }
 std::shared_ptr<const ReadableFile> ExternalBase::contentsOf(const std::string& path) const {
     std::string reason;
     if (loaded_ && path == dataFilePath_) return loaded_->contents(pathToRead(path), reason);
+    if (path == dataFilePath_ && leadsOutOfItsFolder(pathToRead(path))) return nullptr;
     return std::make_shared<const ReadableFile>(pathToRead(path));
 }
 
@@ -218,6 +223,11 @@ int ExternalBase::copyToDataFile(const std::string& source, const std::string& q
     if (isPlainFileName(name)) {
         // Another process's save may have put a file of its own under the name: the one kept open stands in for it.
         if (source == dataFilePath_ && isReplaced()) return copyLoadedFile(shown, request);
+        // It was no file when the project was loaded, or the last save, and it leads elsewhere now.
+        if (source == dataFilePath_ && leadsOutOfItsFolder(contents)) {
+            return reportMessage(request.messages, MessageCode::CopyingFile,
+                                 "Cannot save external file " + shown + ": " + LoadedFile::kLeadsOut);
+        }
         if (isSourceMissing || !pathExists(contents)) {
             reportMessage(request.messages, MessageCode::ExternalFileNotFound,
                           "External file " + shown + " not found.");

@@ -92,7 +92,8 @@ protected:
 
 private:
     int bindToDocument(VandoralCache& cache, const Json::Value& document, VandoralMessages& messages);
-    /// What the file at `path` holds: for the data file, what the one that was loaded held. Null if that is gone.
+    /// What the file at `path` holds. For the data file, that is what the one that was loaded held, and null if that is
+    /// gone or leads out of the project folder; any other file is opened as it is now, which may fail.
     std::shared_ptr<const ReadableFile> contentsOf(const std::string& path) const;
     int copyLoadedFile(const std::string& shown, const SaveRequest& request) const;
     /// The extension of the data file of an earlier save that the folder keeps while the new source is missing, if it

@@ -3,6 +3,7 @@
 #include <DataModel/Core/FileNames.h>
 #include <DataModel/Core/JsonAccess.h>
 #include <DataModel/Core/VandoralMessages.h>
+#include <DataModel/Serialization/LoadedFile.h>
 #include <DataModel/Serialization/VandoralCache.h>
 
 namespace VandoralDataModel {
@@ -35,7 +36,9 @@ int Link::fetch(VandoralCache& cache, const Json::Value*& document, const Vandor
     const int code =
         reader != nullptr ? cache.documentToRead(id, *reader, document) : cache.objectDocument(id, document);
     if (code == MessageCode::Ok) return code;
-    return report(code, "Cannot get object: \"" + documentFileName(id) + "\"");
+    // The cache refuses no document by that code but one that leads out of the folder.
+    const std::string reason = code == MessageCode::PathNotFile ? std::string(": ") + LoadedFile::kLeadsOut : "";
+    return report(code, "Cannot get object: \"" + documentFileName(id) + "\"" + reason);
 }
 
 }  // namespace VandoralDataModel

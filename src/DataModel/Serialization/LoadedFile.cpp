@@ -1,18 +1,36 @@
 #include <DataModel/Serialization/LoadedFile.h>
 
 namespace VandoralDataModel {
+namespace {
+
+bool isShortOfFiles(const std::error_code& reason) {
+    return reason == std::errc::too_many_files_open || reason == std::errc::too_many_files_open_in_system;
+}
+
+/// The stamp of what `file` opened at `path`; or, where the opening failed for want of a descriptor, that of what is at
+/// `path`, which needs none. Nothing if neither is a regular file.
+std::optional<FileStamp> stampOfOpened(const ReadableFile& file, const std::string& path) {
+    if (file.isOpen()) return file.stamp();
+    return isShortOfFiles(file.failure()) ? stampOf(path) : std::nullopt;
+}
+
+}  // namespace
 
 std::shared_ptr<const LoadedFile> LoadedFile::open(const std::string& path, bool keepOpen, Place place) {
+    if (leadsOutOfItsFolder(path)) {
+        return std::shared_ptr<const LoadedFile>(new LoadedFile({}, place, nullptr, /*leadsOut=*/true));
+    }
     if (!keepOpen) {
         const ReadableFile file(path);
-        if (!file.isOpen()) return nullptr;
-        return std::shared_ptr<const LoadedFile>(new LoadedFile(*file.stamp(), place, nullptr));
+        const std::optional<FileStamp> stamp = stampOfOpened(file, path);
+        if (!stamp) return nullptr;
+        return std::shared_ptr<const LoadedFile>(new LoadedFile(*stamp, place, nullptr));
     }
     auto held = std::make_shared<const Held>(path);
-    if (!held->file.isOpen()) return nullptr;
-    const FileStamp stamp = *held->file.stamp();
-    if (!held->slot.isClaimed()) held.reset();
-    return std::shared_ptr<const LoadedFile>(new LoadedFile(stamp, place, std::move(held)));
+    const std::optional<FileStamp> stamp = stampOfOpened(held->file, path);
+    if (!stamp) return nullptr;
+    if (!held->file.isOpen() || !held->slot.isClaimed()) held.reset();
+    return std::shared_ptr<const LoadedFile>(new LoadedFile(*stamp, place, std::move(held)));
 }
 
 std::shared_ptr<const LoadedFile> LoadedFile::at(const std::string& path, std::shared_ptr<const LoadedFile> known,
@@ -22,10 +40,11 @@ std::shared_ptr<const LoadedFile> LoadedFile::at(const std::string& path, std::s
 }
 
 std::shared_ptr<const LoadedFile> LoadedFile::withoutContents() const {
-    return std::shared_ptr<const LoadedFile>(new LoadedFile(stamp_, place_, nullptr));
+    return std::shared_ptr<const LoadedFile>(new LoadedFile(stamp_, place_, nullptr, leadsOut_));
 }
 
 bool LoadedFile::isStill(const FileStamp& found) const {
+    if (leadsOut_) return false;
     const bool isSameFile = found.device == stamp_.device && found.inode == stamp_.inode;
     // While the file is open, no other can be given its number; what is written into it is what it holds now.
     if (held_) return isSameFile;
@@ -47,10 +66,16 @@ std::string LoadedFile::changeAt(const std::string& path) {
 
 std::shared_ptr<const ReadableFile> LoadedFile::contents(const std::string& path, std::string& reason) const {
     if (held_) return {held_, &held_->file};
+    if (leadsOut_) {
+        reason = kLeadsOut;
+        return nullptr;
+    }
     // The stamp of the file that is opened, so that nothing can take its place between the look and the reading.
     auto file = std::make_shared<const ReadableFile>(path);
     if (file->isOpen() && isStill(*file->stamp())) return file;
-    reason = changeAt(path);
+    // The file may be this one still, where the process has no file to spare for it now.
+    reason = isShortOfFiles(file->failure()) && isAt(path) ? "it cannot be opened: " + file->failure().message()
+                                                           : changeAt(path);
     return nullptr;
 }
 

@@ -8,16 +8,23 @@
 namespace VandoralDataModel {
 
 /// The file that a member which stands for a file was bound to by a load or a save, kept within reach for as long as
-/// the member may need what it held: open, while the process has a `HeldFileSlot` for it, and otherwise known by its
-/// stamp alone. A save of another process may meanwhile put a file of its own under the name; that one is never taken
-/// for this. Copies of a member share one, and the file is let go with the last of them.
+/// the member may need what it held: open, while the process has a `HeldFileSlot` for it and a file to spare, and
+/// otherwise known by its stamp alone. A save of another process may meanwhile put a file of its own under the name;
+/// that one is never taken for this. Copies of a member share one, and the file is let go with the last of them.
+///
+/// A symbolic link that leads out of the project's folder is no file of the project: what it leads to is never read,
+/// and the member's file counts as one that another has taken the place of.
 class LoadedFile {
 public:
     /// Where the file was found: under its own name, or beside it, where a save that was cut short left it to take
     /// that name.
     enum class Place { UnderItsName, BesideItsName };
 
-    /// Nothing unless `path` names a regular file. Without `keepOpen` only the stamp is kept.
+    /// Why a link that leads out of the project's folder is not read, as the end of a message.
+    static constexpr const char* kLeadsOut = "it is a link that leads out of the project folder";
+
+    /// Nothing unless `path` names a regular file, or a link that leads out of its folder. Without `keepOpen` only the
+    /// stamp is kept, and so it is where the process has no file to spare: the stamp is then the file's status.
     static std::shared_ptr<const LoadedFile> open(const std::string& path, bool keepOpen = true,
                                                   Place place = Place::UnderItsName);
 
@@ -30,6 +37,9 @@ public:
     std::shared_ptr<const LoadedFile> withoutContents() const;
 
     bool isOpen() const { return held_ != nullptr; }
+
+    /// Whether it was a link that leads out of the project's folder.
+    bool leadsOut() const { return leadsOut_; }
 
     /// Whether the file at `path` is this one, as it was.
     bool isAt(const std::string& path) const;
@@ -49,14 +59,15 @@ private:
         HeldFileSlot slot;
     };
 
-    LoadedFile(const FileStamp& stamp, Place place, std::shared_ptr<const Held> held)
-        : stamp_(stamp), place_(place), held_(std::move(held)) {}
+    LoadedFile(const FileStamp& stamp, Place place, std::shared_ptr<const Held> held, bool leadsOut = false)
+        : stamp_(stamp), place_(place), held_(std::move(held)), leadsOut_(leadsOut) {}
 
     bool isStill(const FileStamp& found) const;
 
     FileStamp stamp_;
     Place place_;
     std::shared_ptr<const Held> held_;
+    bool leadsOut_;
 };
 
 }  // namespace VandoralDataModel

@@ -210,7 +210,10 @@ int VandoralCache::readDocument(const std::string& id, Json::Value& document) {
 
 int VandoralCache::readRelationships(const std::string& id, Json::Value& document) {
     Json::Value file;
-    if (takeFile(relationshipsFileName(id), file) == MessageCode::ReadingJson) return MessageCode::ReadingJson;
+    if (const int code = takeFile(relationshipsFileName(id), file);
+        code == MessageCode::ReadingJson || code == MessageCode::PathNotFile) {
+        return code;
+    }
     if (!isObjectOrNull(file)) return MessageCode::JsonSyntax;
     if (!memberOf(file, "relationships").isNull()) document["relationships"] = std::move(file["relationships"]);
 
@@ -218,7 +221,9 @@ int VandoralCache::readRelationships(const std::string& id, Json::Value& documen
     if (linkFiles == linkFilesByOwner_.end()) return MessageCode::Ok;
     std::unordered_set<std::string> singlesFromFiles;
     for (const std::string& name : linkFiles->second) {
-        if (takeFile(name, file) != MessageCode::Ok) return MessageCode::ReadingJson;
+        if (const int code = takeFile(name, file); code != MessageCode::Ok) {
+            return code == MessageCode::PathNotFile ? code : MessageCode::ReadingJson;
+        }
         const bool hasNothing = isObjectOrNull(file) && memberOf(file, "relationships").isNull();
         if (!hasNothing && !mergeRelationships(document, file, singlesFromFiles)) return MessageCode::JsonSyntax;
     }
@@ -232,6 +237,8 @@ int VandoralCache::takeFile(const std::string& name, Json::Value& content) {
     }
     const std::string path = pathOf(name);
     if (path.empty() || !pathExists(path)) return MessageCode::PathNotFound;
+    // What such a link leads to was never saved with the project.
+    if (leadsOutOfItsFolder(path)) return MessageCode::PathNotFile;
     JsonReadResult result = readJsonFile(path);
     content = std::move(result.value);
     return result.code == MessageCode::Ok ? MessageCode::Ok : MessageCode::ReadingJson;

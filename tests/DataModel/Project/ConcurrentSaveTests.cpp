@@ -626,18 +626,25 @@ TEST(Threads, SeparateProjectsSaveAndLoadAtOnce) {
     }
 }
 
-/// The differences that `compareFolders` finds between `folder` and a save of `project` into an empty folder, passing
-/// over `others`: none where the folder holds just that project.
+/// The differences that `compareFolders` finds between two folders, passing over `others`.
+std::string differencesBetween(const ScratchFolder& folder, const ScratchFolder& other,
+                               const std::vector<std::string>& others = {}) {
+    FolderComparison comparison;
+    comparison.excludedNames = others;
+    std::string differences;
+    if (compareFolders(comparison, folder.path(), other.path())) return differences;
+    const std::vector<FileDifference>& found = comparison.result.fileDifferences;
+    for (std::size_t i = 0; i < std::min<std::size_t>(found.size(), 10); ++i) differences += found[i].text + '\n';
+    if (found.size() > 10) differences += "and " + std::to_string(found.size() - 10) + " more\n";
+    return differences.empty() ? "differs" : differences;
+}
+
+/// Those between `folder` and a save of `project` into an empty folder: none where the folder holds just that project.
 std::string differencesFromASaveAlone(const ScratchFolder& folder, VandoralObject& project, StorageMode mode,
                                       const std::vector<std::string>& others = {}) {
     const ScratchFolder alone;
     EXPECT_TRUE(saves(project, alone, mode));
-    FolderComparison comparison;
-    comparison.excludedNames = others;
-    std::string differences;
-    if (compareFolders(comparison, folder.path(), alone.path())) return differences;
-    for (const FileDifference& difference : comparison.result.fileDifferences) differences += difference.text + '\n';
-    return differences.empty() ? "differs" : differences;
+    return differencesBetween(folder, alone, others);
 }
 
 /// Each name of the folder with the number of the file that it stands for.
@@ -798,11 +805,10 @@ TEST_P(SharedFolder, ASaveAfterALoadThatGaveUpWaitingWritesTheWholeProject) {
     for (const int descriptor : {go[0], go[1], loaded[0], loaded[1], release[0], release[1]}) close(descriptor);
     ASSERT_TRUE(gaveUp);
 
+    EXPECT_EQ(differencesBetween(folder, expected), "");
     ProjectSimulation reopened;
-    ASSERT_TRUE(loads(reopened, folder));
-    EXPECT_EQ(reopened.getDescription(), "other");
-    EXPECT_EQ(differencesFromASaveAlone(folder, reopened, GetParam()), "");
     ProjectSimulation intended;
+    ASSERT_TRUE(loads(reopened, folder));
     ASSERT_TRUE(loads(intended, expected));
     EXPECT_EQ(outlineOf(reopened), outlineOf(intended));
 }

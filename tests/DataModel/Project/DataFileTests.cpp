@@ -1,4 +1,5 @@
 #include <Support/Projects.h>
+#include <Support/Sanitizers.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 #include <csignal>
 #include <functional>
+#include <iostream>
 
 namespace {
 
@@ -112,6 +114,52 @@ TEST(BinaryArrays, HandOutTheirValuesOnlyAsTheTypeTheyHold) {
     EXPECT_TRUE(first.getData().isEqual(second.getData()));
     EXPECT_FALSE(first.getData().isEqual(second.getData(), false, /*compareFileContents=*/true));
     EXPECT_TRUE(first.getData().isEqual(first.getData(), false, /*compareFileContents=*/true));
+}
+
+// Values are read when they are first asked for, and need memory only then. Where the process could not hold them,
+// with a limit on its address space or without one, the read fails and names the file, and the process goes on.
+TEST(DataFiles, ValuesThatTheProcessCannotHoldFailTheirReadAndNameTheFile) {
+    const ScratchFolder folder;
+    auto project = withId<ProjectSimulation>("p");
+    for (const char* id : {"huge", "small"}) {
+        SurfaceMesh mesh;
+        mesh.getNodes().setId(id);
+        mesh.getNodes().getData().setData<double>({1.0, 2.0});
+        append<Geometry>(project.getGeometry(), std::string(id) + "-body").getMesh().set(mesh);
+    }
+    ASSERT_TRUE(saves(project, folder, StorageMode::SeparatedFiles));
+    // Sparse: it takes no room on the disk.
+    std::filesystem::resize_file(folder / "huge.file.vdl", std::uintmax_t{64} << 30);
+    const std::string expected =
+        "Cannot read binary file '" + toBackslashes(folder / "huge.file.vdl") + "': its values do not fit in memory";
+
+    for (const rlim_t addressSpace : {RLIM_INFINITY, rlim_t{2} << 30}) {
+        SCOPED_TRACE(addressSpace);
+        if (addressSpace != RLIM_INFINITY && kHasSanitizers) continue;
+        // As in a host, an exception that escapes ends the process.
+        const auto readsInAHost = [&]() noexcept {
+            const rlimit limit{addressSpace, addressSpace};
+            ProjectSimulation loaded;
+            VandoralMessages messages;
+            std::vector<double> values;
+            const auto dataOf = [&](std::size_t geometry) -> BinarySerializer& {
+                return dynamic_cast<SurfaceMesh&>(*loaded.getGeometry()[geometry].getMesh()).getNodes().getData();
+            };
+            const bool hasItsLimit = addressSpace == RLIM_INFINITY || setrlimit(RLIMIT_AS, &limit) == 0;
+            const bool holds = hasItsLimit && loads(loaded, folder) && !dataOf(0).appendData(values, messages) &&
+                               values.empty() && messages.errors.size() == 1 &&
+                               messages.errors[0].code == MessageCode::ReadingFile &&
+                               messages.errors[0].text == expected && dataOf(1).appendData(values, messages) &&
+                               values == std::vector<double>{1.0, 2.0};
+            if (!holds) std::cerr << messages.toText(true, true, true, true) << '\n';
+            return holds;
+        };
+        const pid_t child = fork();
+        if (child == 0) _exit(readsInAHost() ? 0 : 1);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
 }
 
 TEST(DataFiles, NamesThatCouldLeadOutOfTheFolderFailTheLoad) {
@@ -377,6 +425,103 @@ TEST_P(ProjectWithFiles, MissingFilesAreWarnings) {
                 ElementsAre(isMessage(1001, "Binary file '" + base + "nodes.file.vdl' not found."),
                             isMessage(1001, "External file " + base + "thumb.file.png not found."),
                             isMessage(1, "Save successful with warnings for path: " + elsewhere.path())));
+}
+
+// A folder may come from someone else. A link in it that leads out of it is no file of the project, whatever it leads
+// to: nothing is read through it, and no save copies what it leads to. A link to a file within the folder is followed.
+TEST_P(ProjectWithFiles, LinksThatLeadOutOfTheFolderAreNeverFollowed) {
+    // The user's own files, which the project must not give away.
+    const ScratchFolder outside;
+    outside.write("accounts", "SECRETSECRET");
+    {
+        ProjectSimulation other = loadedFrom(folder);
+        other.getGeometry()[0].setName("SECRET");
+        ASSERT_TRUE(saves(other, outside, GetParam()));
+    }
+    const std::string document = GetParam() == StorageMode::OneFile ? "project.json" : "geometry.json";
+    const std::string leadsOut = ": it is a link that leads out of the project folder";
+    const struct {
+        std::string name;
+        std::string target;
+        // What is said, with '@' for the path of the file.
+        std::vector<std::pair<int, std::string>> messages;
+    } cases[] = {
+        {"nodes.file.vdl",
+         outside / "accounts",
+         {{1001, "nodes: Not reading @" + leadsOut},
+          {-9989, "Cannot read binary file '@'" + leadsOut},
+          {-9980, "Cannot save binary file '@'" + leadsOut}}},
+        {"thumb.file.png",
+         outside / "accounts",
+         {{1001, "thumb: Not reading @" + leadsOut}, {-9980, "Cannot save external file @" + leadsOut}}},
+        {document,
+         outside / document,
+         {GetParam() == StorageMode::OneFile ? std::pair(-9984, "Cannot read \"@\"" + leadsOut + ".")
+                                             : std::pair(-9984, "Cannot get object: \"" + document + '"' + leadsOut)}},
+        {"nodes.file.vdl", "within.vdl", {}},
+    };
+    for (const auto& [name, target, said] : cases) {
+        SCOPED_TRACE(name + " to " + target);
+        const ScratchFolder copy;
+        std::filesystem::copy(folder.path(), copy.path());
+        std::filesystem::rename(copy / "nodes.file.vdl", copy / "within.vdl");
+        std::filesystem::remove(copy / name);
+        std::filesystem::create_symlink(target, copy / name);
+        if (name != "nodes.file.vdl") std::filesystem::create_symlink("within.vdl", copy / "nodes.file.vdl");
+
+        std::vector<VandoralMessage> all;
+        const auto note = [&](const VandoralMessages& messages) {
+            all.insert(all.end(), messages.errors.begin(), messages.errors.end());
+            all.insert(all.end(), messages.warnings.begin(), messages.warnings.end());
+        };
+        ProjectSimulation loaded;
+        VandoralMessages messages;
+        const ScratchFolder elsewhere;
+        if (loadProjectFromPath(loaded, copy.path(), messages)) {
+            note(messages);
+            EXPECT_EQ(loaded.getGeometry()[0].getName(), "");
+            std::vector<std::int32_t> values;
+            if (nodesOf(loaded).getData().appendData(values, messages)) {
+                EXPECT_THAT(values, ElementsAre(1, 2, 3));
+            }
+            note(messages);
+            std::ignore = saveProject(loaded, elsewhere.path(), messages, GetParam());
+        }
+        note(messages);
+        for (const std::string& each : elsewhere.names()) {
+            EXPECT_EQ(elsewhere.read(each).find("SECRET"), std::string::npos) << each;
+        }
+        std::vector<testing::Matcher<VandoralMessage>> expected;
+        for (const auto& [code, text] : said)
+            expected.push_back(isMessage(code, replaceAll(text, "@", toBackslashes(copy / name))));
+        if (expected.empty()) {
+            EXPECT_THAT(all, testing::IsEmpty());
+            EXPECT_EQ(elsewhere.read("nodes.file.vdl"), folder.read("nodes.file.vdl"));
+        } else {
+            EXPECT_THAT(all, testing::IsSupersetOf(expected));
+        }
+    }
+}
+
+// The reason that follows the failure is the one that fits the source.
+TEST_P(ProjectWithFiles, AnAttachedFileFromWhatIsNoRegularFileFailsTheSaveWithTheReason) {
+    const std::set<std::string> original = folder.names();
+    ASSERT_EQ(mkfifo((sources / "pipe").c_str(), S_IRWXU), 0);
+    std::filesystem::create_directory(sources / "folder");
+    const std::pair<std::string, const char*> cases[] = {
+        {sources / "pipe", "Not a regular file"},
+        {sources / "folder", "Is a directory"},
+        {"/dev/zero", "Not a regular file"},
+    };
+    for (const auto& [source, reason] : cases) {
+        SCOPED_TRACE(source);
+        project.getThumbnail().setSourcePath(source);
+        VandoralMessages messages;
+        EXPECT_FALSE(saveProject(project, folder.path(), messages, GetParam()));
+        EXPECT_THAT(messages.errors, testing::IsSupersetOf({isMessage(-9980, "Copying " + source + " file failed."),
+                                                            isMessage(-9980, source + ": " + reason)}));
+        EXPECT_EQ(folder.names(), original);
+    }
 }
 
 TEST_P(ProjectWithFiles, AnAttachedFileWhoseSourceIsMissingIsCopiedOnceItIsBack) {

@@ -1,9 +1,12 @@
 #include <Support/Projects.h>
+#include <Support/Sanitizers.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -279,6 +282,108 @@ TEST_P(AnotherSave, PastTheFilesThatItMayKeepOpenAReaderAndALaterSaveFailAndSayW
         EXPECT_EQ(nodesOf(reopened, static_cast<std::size_t>(i)).getComponents(), 2);
         EXPECT_EQ(valuesOf(nodesOf(reopened, static_cast<std::size_t>(i))), kOtherNodes);
     }
+}
+
+/// How many files the process has open.
+std::size_t openFiles() {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) count += entry.exists() ? 1 : 0;
+    // The listing itself has one open.
+    return count - 1;
+}
+
+// A host that keeps most of the files that it may open leaves a load too few to keep the project's open. Each of those
+// is known by the stamp of what the load found, so that once another process has saved files of its own under their
+// names, a reader gets the values that it loaded or fails and says why, and a save elsewhere ships none of the other's.
+TEST_P(AnotherSave, ALoadShortOfFilesTakesNoneThatAnotherProcessSavesForItsOwn) {
+    constexpr int kGeometries = 50;
+    const ScratchFolder many;
+    const auto saveAll = [&](ProjectSimulation& project, std::int64_t components, const std::vector<double>& nodes,
+                             const std::string& body) {
+        sources.write("body.gkt", body);
+        for (int i = 0; i < kGeometries; ++i) {
+            const std::string id = std::to_string(i);
+            if (project.getGeometry().size() <= static_cast<std::size_t>(i)) {
+                SurfaceMesh mesh;
+                mesh.getNodes().setId("nodes" + id);
+                Geometry& added = append<Geometry>(project.getGeometry(), "geometry" + id);
+                added.getMesh().set(mesh);
+                added.getExternalGeometry().setId("body" + id);
+            }
+            setNodes(nodesOf(project, static_cast<std::size_t>(i)), components, nodes);
+            project.getGeometry()[static_cast<std::size_t>(i)].getExternalGeometry().setSourcePath(sources /
+                                                                                                   "body.gkt");
+        }
+        return holds(saves(project, many, GetParam()));
+    };
+    {
+        ProjectSimulation project;
+        ASSERT_TRUE(saveAll(project, 3, kLoadedNodes, "loaded body"));
+    }
+
+    auto project = std::make_shared<ProjectSimulation>();
+    std::vector<int> hostsFiles;
+    PausedProcess later(
+        [&] {
+            rlimit limit{};
+            getrlimit(RLIMIT_NOFILE, &limit);
+            limit.rlim_cur = 256;
+            if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+            // The sanitizers' checks fail where the process has no file left for them.
+            const std::size_t inUse = kHasSanitizers ? 150 : 200;
+            while (openFiles() < inUse) hostsFiles.push_back(open("/dev/null", O_RDONLY | O_CLOEXEC));
+            return holds(loads(*project, many));
+        },
+        [&] {
+            // The host lets its own files go, so that reading and saving are short of nothing.
+            for (const int file : hostsFiles) close(file);
+            int own = 0;
+            int refused = 0;
+            for (int i = 0; i < kGeometries; ++i) {
+                BinarySerializer& data = nodesOf(*project, static_cast<std::size_t>(i)).getData();
+                std::vector<double> values;
+                VandoralMessages messages;
+                if (data.appendData(values, messages)) {
+                    own += values == kLoadedNodes ? 1 : 0;
+                } else if (testing::Value(messages.errors, testing::ElementsAre(isMessage(
+                                                               MessageCode::ReadingFile,
+                                                               "Cannot read binary file '" + data.dataFilePath() +
+                                                                   "': another file has taken its place since the "
+                                                                   "project was loaded or saved")))) {
+                    ++refused;
+                    // The host has them still, so that only the attached files are left to the save.
+                    data.setData(kLoadedNodes);
+                }
+            }
+            const ScratchFolder elsewhere;
+            VandoralMessages messages;
+            const bool saved = saveProject(*project, elsewhere.path(), messages, GetParam());
+            const std::string otherValues(reinterpret_cast<const char*>(kOtherNodes.data()),
+                                          kOtherNodes.size() * sizeof(double));
+            bool shipsOthers = false;
+            for (const std::string& name : elsewhere.names()) {
+                const std::string bytes = elsewhere.read(name);
+                shipsOthers = shipsOthers || bytes == "other body" || bytes == otherValues;
+            }
+            const bool saysWhy = testing::Value(
+                messages.errors,
+                Contains(isMessage(MessageCode::CopyingFile,
+                                   testing::AllOf(testing::StartsWith("Cannot save external file "),
+                                                  HasSubstr("another file has taken its place since the project was "
+                                                            "loaded or saved")))));
+            const bool isAsExpected = own + refused == kGeometries && refused > 0 && !saved && saysWhy && !shipsOthers;
+            if (!isAsExpected) {
+                std::cerr << own << " read as loaded, " << refused << " refused; "
+                          << messages.toText(true, true, true, true) << '\n';
+            }
+            return isAsExpected;
+        });
+    ASSERT_TRUE(later.isPrepared());
+    ASSERT_TRUE(succeedsInAProcessOfItsOwn([&] {
+        ProjectSimulation other;
+        return holds(loads(other, many)) && saveAll(other, 2, kOtherNodes, "other body");
+    }));
+    EXPECT_TRUE(later.resume());
 }
 
 }  // namespace
