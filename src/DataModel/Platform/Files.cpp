@@ -616,8 +616,8 @@ FileResult OpenFolder::lock(Lock kind, std::chrono::milliseconds wait) {
 }
 
 FileResult OpenFolder::waitForLock(Lock kind, std::chrono::steady_clock::time_point deadline) {
-    const auto refuse = [&](Holdup holdup) {
-        holdup_ = holdup;
+    const auto refuse = [&] {
+        gaveUpWaiting_ = true;
         return FileResult{path_, busy()};
     };
     const auto queue = [&](QueuePlace& place) {
@@ -631,10 +631,10 @@ FileResult OpenFolder::waitForLock(Lock kind, std::chrono::steady_clock::time_po
     if (kind == Lock::Shared) {
         if (QueuePlace::passBehind(path_, descriptor_, deadline) == QueuePlace::Passage::TooLate &&
             ::flock(descriptor_, LOCK_SH | LOCK_NB) != 0) {
-            return refuse(Holdup::Queue);
+            return refuse();
         }
     } else if (QueuePlace::isTaken(path_) && queue(place)) {
-        return refuse(Holdup::Queue);
+        return refuse();
     }
     // Uncontended, as nearly always, a lock touches nothing but the folder.
     if (::flock(descriptor_, operation | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR)) return {};
@@ -643,9 +643,9 @@ FileResult OpenFolder::waitForLock(Lock kind, std::chrono::steady_clock::time_po
     if (!place.isInPlace()) {
         const Deadline patience = std::min(deadline, std::chrono::steady_clock::now() + kSharedPatience);
         if (kind == Lock::Shared && pollLock(descriptor_, operation, patience)) return {};
-        if (queue(place)) return refuse(Holdup::Queue);
+        if (queue(place)) return refuse();
     }
-    if (!pollLock(descriptor_, operation, deadline)) return refuse(Holdup::Holder);
+    if (!pollLock(descriptor_, operation, deadline)) return refuse();
     return {};
 }
 

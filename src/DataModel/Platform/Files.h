@@ -140,11 +140,8 @@ public:
     /// process's is.
     bool isLocked() const { return isLocked_; }
 
-    /// What kept the folder when a lock was last refused with `busy()`: one that held it, or one that waited in the
-    /// queue and made no way for others. None if no lock ever was.
-    enum class Holdup { None, Holder, Queue };
-    Holdup holdup() const { return holdup_; }
-    bool gaveUpWaiting() const { return holdup_ != Holdup::None; }
+    /// Whether a lock was ever refused with `busy()`.
+    bool gaveUpWaiting() const { return gaveUpWaiting_; }
 
     /// The folder's entries, by `entriesStampOf`, as they were when a lock was last refused: whoever reads the folder
     /// without one can tell by them whether it changed meanwhile.
@@ -177,7 +174,7 @@ private:
     int descriptor_ = -1;
     Holder holder_;
     bool isLocked_ = false;
-    Holdup holdup_ = Holdup::None;
+    bool gaveUpWaiting_ = false;
     std::optional<std::uint64_t> entriesWhenRefused_;
 };
 

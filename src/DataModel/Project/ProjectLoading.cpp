@@ -136,7 +136,11 @@ public:
         if (code == MessageCode::Ok) code = isUnheld() ? readUntilWhole(id) : readFound(id);
         if (code != MessageCode::Ok) return code;
         if (isUnheld()) {
-            root_.reportMessage(*messages_, MessageCode::ReadingFutureObject, unheldReadingText());
+            // What was read is what that save will leave, if it ends well, or what it found, if it never ends.
+            root_.reportMessage(*messages_, MessageCode::ReadingFutureObject,
+                                "The folder \"" + cache_->folderPath() +
+                                    "\" was read while another process was saving it: that save kept it longer than "
+                                    "the wait of a minute.");
             // Nothing tells how the folder was left then, so the next save there writes the whole project.
             root_.noteFolderState(std::nullopt);
         } else if (isSameFile(root_.folderPath(), cache_->folderPath())) {
@@ -157,17 +161,6 @@ private:
 
     /// Whether the folder is read without its lock, which another process kept for longer than the wait.
     bool isUnheld() const { return cache_->holdsFolder() && cache_->heldFolder().gaveUpWaiting(); }
-
-    std::string unheldReadingText() const {
-        const std::string folder = "The folder \"" + cache_->folderPath() + "\" was read ";
-        if (cache_->heldFolder().holdup() == OpenFolder::Holdup::Queue) {
-            return folder +
-                   "without waiting further for another process that queued to save it: that process kept "
-                   "its place in the queue longer than the wait of a minute.";
-        }
-        // What was read is what that save will leave, if it ends well, or what it found, if it never ends.
-        return folder + "while another process was saving it: that save kept it longer than the wait of a minute.";
-    }
 
     int openPath(VandoralUniqueId id) {
         std::string folder = path_;
