@@ -1,4 +1,5 @@
 #include <Support/Child.h>
+#include <Support/HostLocale.h>
 #include <Support/Projects.h>
 
 #include <json/reader.h>
@@ -13,7 +14,6 @@
 #include <optional>
 #include <set>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,23 +27,6 @@ namespace {
 using namespace Support;
 using namespace std::chrono_literals;
 using Study = ProblemDefinitionStudySimulation;
-
-// A decimal comma, and a point that groups thousands.
-constexpr const char* kDecimalComma = "de_DE.UTF-8";
-// A decimal mark that is not a byte of ASCII: U+066B, two bytes in UTF-8.
-constexpr const char* kArabicDecimalMark = "ps_AF.UTF-8";
-
-/// A machine without the locale fails the test, rather than skipping it: `./dev` installs both, and a test that passes
-/// for want of its locale protects nothing.
-std::optional<std::locale> localeNamed(const char* name) {
-    try {
-        return std::locale(name);
-    } catch (const std::runtime_error&) {
-        ADD_FAILURE() << "This machine lacks the locale " << name
-                      << ", which these tests need; `./dev test` installs it (on Debian, from the package locales).";
-        return std::nullopt;
-    }
-}
 
 /// What the host itself makes of 1.5, through a stream of C++ and through the C library.
 struct HostFormats {
@@ -196,7 +179,7 @@ TEST(HostLocale, DocumentsForJsonCppReadUnderAnyLocaleAsItReadsThemUnderTheClass
         // JsonCpp counts the places of its values from after a byte order mark, and reads no further than the root.
         texts.push_back("\xEF\xBB\xBF/* c */ " + piece);
     }
-    for (const char* name : {kDecimalComma, kArabicDecimalMark}) {
+    for (const char* name : kHostLocales) {
         SCOPED_TRACE(name);
         const std::optional<std::locale> host = localeNamed(name);
         if (!host) continue;
@@ -231,7 +214,7 @@ TEST(HostLocale, ASaveAndTheTextOfAValueWriteNumbersAsUnderTheClassicLocaleWhate
     value["steps"].append(1e-300);
     auto& group = append<ApplicationData>(project->getApplicationData(), "group");
     append<ApplicationDataItem>(group.getData(), "item").setValue(VandoralJson(value));
-    for (const char* name : {kDecimalComma, kArabicDecimalMark}) {
+    for (const char* name : kHostLocales) {
         for (const StorageMode mode : kBothModes) {
             SCOPED_TRACE(name + std::string(mode == StorageMode::OneFile ? " in one file" : " in separate files"));
             const std::optional<std::locale> host = localeNamed(name);
