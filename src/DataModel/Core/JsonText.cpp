@@ -243,6 +243,35 @@ void restoreReals(Json::Value& value, const std::vector<StandIn>& standIns) {
     for (Json::Value& child : value) restoreReals(child, standIns);
 }
 
+/// `reader` has only what the library's own reader leaves to it, which takes nothing but a whole text of plain JSON:
+/// that is read alike whether or not more may follow.
+JsonReadResult readWith(Json::CharReader& reader, std::string_view text) {
+    if (std::optional<Json::Value> value = readPlainJson(text)) return {MessageCode::Ok, std::move(*value)};
+
+    // JsonCpp skips a byte order mark, and counts the places of its values from after it.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    const std::size_t begin = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+    const std::vector<RealToken> reals = realTokensIn(text.substr(begin));
+    std::vector<StandIn> standIns;
+    const std::string replaced =
+        reals.empty() ? std::string()
+                      : std::string(text.substr(0, begin)) + withoutReals(text.substr(begin), reals, standIns);
+    const std::string_view parsed = reals.empty() ? text : std::string_view(replaced);
+    JsonReadResult result;
+    try {
+        std::string errors;
+        if (!reader.parse(parsed.begin(), parsed.end(), &result.value, &errors)) {
+            result.code = jsonParseErrorCode(errors);
+        }
+    } catch (const Json::Exception&) {
+        // This is how it refuses deep nesting.
+        result.code = MessageCode::JsonSyntax;
+    }
+    // Also into what it read of a text that it refused, which is left as JsonCpp leaves it.
+    if (!standIns.empty()) restoreReals(result.value, standIns);
+    return result;
+}
+
 }  // namespace
 
 std::string escapeJsonString(std::string_view text) {
@@ -305,34 +334,19 @@ bool haveSameText(const Json::Value& value, const Json::Value& other) {
 }
 
 JsonReadResult readJsonText(std::string_view text) {
-    if (std::optional<Json::Value> value = readPlainJson(text)) return {MessageCode::Ok, std::move(*value)};
-
     // A comment that stayed with a kept value would be written back, and that is not JSON.
     thread_local const std::unique_ptr<Json::CharReader> reader(
         builderWith<Json::CharReaderBuilder>("collectComments", false).newCharReader());
+    return readWith(*reader, text);
+}
 
-    // JsonCpp skips a byte order mark, and counts the places of its values from after it.
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    const std::size_t begin = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-    const std::vector<RealToken> reals = realTokensIn(text.substr(begin));
-    std::vector<StandIn> standIns;
-    const std::string replaced =
-        reals.empty() ? std::string()
-                      : std::string(text.substr(0, begin)) + withoutReals(text.substr(begin), reals, standIns);
-    const std::string_view parsed = reals.empty() ? text : std::string_view(replaced);
-    JsonReadResult result;
-    try {
-        std::string errors;
-        if (!reader->parse(parsed.begin(), parsed.end(), &result.value, &errors)) {
-            result.code = jsonParseErrorCode(errors);
-        }
-    } catch (const Json::Exception&) {
-        // This is how it refuses deep nesting.
-        result.code = MessageCode::JsonSyntax;
-    }
-    // Also into what it read of a text that it refused, which is left as JsonCpp leaves it.
-    if (!standIns.empty()) restoreReals(result.value, standIns);
-    return result;
+JsonReadResult readWholeJsonText(std::string_view text) {
+    thread_local const std::unique_ptr<Json::CharReader> reader = [] {
+        auto builder = builderWith<Json::CharReaderBuilder>("collectComments", false);
+        builder["failIfExtra"] = true;
+        return std::unique_ptr<Json::CharReader>(builder.newCharReader());
+    }();
+    return readWith(*reader, text);
 }
 
 JsonReadResult readJsonFile(std::string_view path) {
