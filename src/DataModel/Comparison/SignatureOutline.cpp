@@ -29,7 +29,7 @@ public:
 
 private:
     void writeScalar(const Json::Value& value, const SignaturePlace& place) {
-        const std::string text = value.asString();
+        const std::string text = textOf(value).value_or(std::string());
         text_ += ':';
         if (value.isString() && rules_.masksIdentifiers() && isValidUuidText(text)) {
             text_ += "UUID";

@@ -1,6 +1,7 @@
 #include <DataModel/Core/JsonAccess.h>
 
 #include <DataModel/Core/VandoralMessages.h>
+#include <DataModel/Platform/ClassicNumbers.h>
 
 #include <limits>
 
@@ -23,6 +24,9 @@ std::string_view keyAt(const Json::Value::const_iterator& position) {
 
 std::optional<std::string> textOf(const Json::Value& value) {
     if (value.isArray() || value.isObject()) return std::nullopt;
+    if (value.type() != Json::realValue) return value.asString();
+    // JsonCpp writes a real number with the C library, in the thread's locale.
+    const ClassicNumbers classicNumbers;
     return value.asString();
 }
 

@@ -31,6 +31,8 @@ struct JsonReadResult {
 
 /// Comments and trailing commas are accepted, and forgotten.
 JsonReadResult readJsonText(std::string_view text);
+/// As `readJsonText`, but refusing a text that goes on after the value with more than blanks and comments.
+JsonReadResult readWholeJsonText(std::string_view text);
 JsonReadResult readJsonFile(std::string_view path);
 
 /// The message code for what the parser had to say about a text that it refused.

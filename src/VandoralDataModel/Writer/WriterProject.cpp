@@ -1,6 +1,7 @@
 #include <VandoralDataModel/Writer/WriterProject.h>
 
 #include <VandoralDataModel/Utility/ApplicationDataUtils.h>
+#include <VandoralDataModel/Utility/HostJson.h>
 #include <VandoralDataModel/Utility/ProjectUtils.h>
 #include <host/Base/Uuid.h>
 
@@ -68,7 +69,7 @@ std::shared_ptr<ObjectHandle> WriterProject::annotate(ApplicationData* group, co
                                                       const Pl::JSONNode& json) const {
     if (group == nullptr) return nullptr;
     // Going through the text makes sure that what is stored can be read again.
-    auto [isJson, value] = parseJsonText(json.stringify(false));
+    auto [isJson, value] = parseJsonText(HostJson::compactTextOf(json));
     if (!isJson) return nullptr;
 
     ApplicationDataItem item;
@@ -83,7 +84,7 @@ bool WriterProject::readAnnotation(const ApplicationData* group, const std::stri
     if (group == nullptr) return false;
     for (const auto& item : group->getData()) {
         if (item->getName() != name) continue;
-        json = Pl::JSONNode(item->getValue().toText(kCompact));
+        json = HostJson::nodeOf(item->getValue().toText(kCompact));
         return true;
     }
     return false;

@@ -1,6 +1,7 @@
 #include <VandoralDataModel/Writer/WriterStudy.h>
 
 #include <VandoralDataModel/Utility/ApplicationDataUtils.h>
+#include <VandoralDataModel/Utility/HostJson.h>
 #include <VandoralDataModel/Utility/ProjectUtils.h>
 #include <host/Base/AppLog.h>
 #include <host/Base/Uuid.h>
@@ -112,7 +113,7 @@ bool WriterStudy::getAnnotation(const std::string& name, ClientDataAnnotation& a
 
 void WriterStudy::addCustomExternalDataItem(const std::string& /*label*/, const Pl::JSONNode& json,
                                             const std::string& entryName) {
-    externalData(entryName, json.stringify(false));
+    externalData(entryName, HostJson::compactTextOf(json));
 }
 
 VandoralObjectsArray<LoadBase>& WriterStudy::loads() const { return ProjectUtils::getLoads(*study_); }

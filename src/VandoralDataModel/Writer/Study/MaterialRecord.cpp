@@ -2,6 +2,7 @@
 
 #include <DataModel/Schema/InjectionMolding.h>
 #include <DataModel/Schema/MaterialBehaviors.h>
+#include <VandoralDataModel/Utility/HostJson.h>
 #include <VandoralDataModel/Writer/Study/Conversions.h>
 #include <host/Base/JSONNode.h>
 
@@ -71,7 +72,7 @@ TcodeEdit getTcode(const Pl::JSONRef& document) {
 
 Tset getTset(const std::string& record) {
     Tset tset;
-    const Pl::JSONNode document(record);
+    const Pl::JSONNode document = HostJson::nodeOf(record);
     const Pl::JSONRef attributes = document["attributes"];
     if (document["type"].asHString() != "tset" || !attributes.isValid()) return tset;
 

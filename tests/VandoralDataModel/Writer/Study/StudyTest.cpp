@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iomanip>
+#include <locale>
 #include <map>
 #include <set>
 #include <sstream>
@@ -58,6 +59,7 @@ private:
     // Rounded, since the last digits depend on the order of the arithmetic.
     static std::string text(std::floating_point auto value) {
         std::ostringstream out;
+        out.imbue(std::locale::classic());
         out << std::setprecision(12) << (std::abs(value) < 1e-14 ? 0 : value);
         return out.str();
     }
