@@ -813,6 +813,55 @@ TEST_P(SharedFolder, ASaveAfterALoadThatGaveUpWaitingWritesTheWholeProject) {
     EXPECT_EQ(outlineOf(reopened), outlineOf(intended));
 }
 
+/// A load gives up waiting for a process that keeps the folder, which then saves there again and again while the load
+/// reads: the load reads again until it finds a whole project.
+TEST_P(SharedFolder, ALoadThatGaveUpWaitingReadsAWholeProjectWhileTheOtherSaves) {
+    constexpr int kLoadsSaved = 2000;
+    const ScratchFolder folder;
+    {
+        ProjectSimulation project;
+        Study study;
+        addForces(study, kLoadsSaved, 0.0, "Force ");
+        project.getProblemDefinitionStudies().addCopy(study);
+        project.setDescription("0");
+        ASSERT_TRUE(saves(project, folder, GetParam()));
+    }
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = children.add(fork());
+    if (holder == 0) {
+        ProjectSimulation project;
+        if (!loads(project, folder)) _exit(1);
+        // Saves within it are its own, and wait for nothing.
+        const FolderUpdate held(folder.path());
+        if (write(ready[1], "!", 1) != 1) _exit(1);
+        std::this_thread::sleep_for(kFolderWait - std::chrono::milliseconds(500));
+        bool allSaved = true;
+        for (int magnitude = 1; allSaved && magnitude <= 10; ++magnitude) {
+            setMagnitudes(project, magnitude);
+            project.setDescription(std::to_string(magnitude));
+            allSaved = saves(project, folder, GetParam());
+        }
+        _exit(allSaved ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    ProjectSimulation project;
+    VandoralMessages messages;
+    ASSERT_TRUE(loadProjectFromPath(project, folder.path(), messages)) << messages.toText(true, true, true, true);
+    EXPECT_TRUE(children.succeeded(holder));
+    for (const int descriptor : ready) close(descriptor);
+
+    EXPECT_THAT(messages.errors, testing::IsEmpty());
+    const Outline found = outlineOf(project);
+    EXPECT_EQ(found.loads.size(), static_cast<std::size_t>(kLoadsSaved));
+    std::set<double> magnitudes;
+    for (const auto& [name, magnitude] : found.loads) magnitudes.insert(magnitude);
+    ASSERT_EQ(magnitudes.size(), 1U) << "a mix of " << magnitudes.size() << " saves";
+    EXPECT_EQ(std::to_string(static_cast<int>(*magnitudes.begin())), found.description);
+    RecordProperty("read while the other saved", messages.warnings.empty() ? 0 : 1);
+}
+
 /// A save that waits in the queue is stopped, as in a debugger, while the folder itself is free and another process
 /// saves there again and again: loads neither wait for the stopped save nor read while the other one saves.
 TEST_P(SharedFolder, ASaveStoppedInTheQueueKeepsNoLoadFromAFreeFolder) {
