@@ -1,7 +1,9 @@
 #include <DataModel/Serialization/FileVandoralSerializer.h>
 
+#include <DataModel/Core/FileNames.h>
 #include <DataModel/Core/KeptData.h>
 #include <DataModel/Core/VandoralMessages.h>
+#include <DataModel/Platform/Files.h>
 #include <DataModel/Platform/Paths.h>
 #include <DataModel/Platform/Text.h>
 #include <DataModel/Serialization/Arena.h>
@@ -26,6 +28,14 @@ std::vector<std::string> namesOfObject(const std::vector<std::string>& names, co
         if (!VandoralUniqueId::isValidText(next, /*allowUndefined=*/false)) matches.push_back(*name);
     }
     return matches;
+}
+
+/// Whether a save gives one of an object's data files that name, `stem` being what all their names begin with: the stem
+/// alone, the stem and one extension, or the text dump of the object's array.
+bool isDataFileNameOf(std::string_view name, const std::string& stem) {
+    const std::string_view ending = name.substr(stem.size());
+    const bool isOneExtension = ending.size() > 1 && ending[0] == '.' && ending.find('.', 1) == std::string_view::npos;
+    return ending.empty() || isOneExtension || name == textDumpName(stem + ".vdl");
 }
 
 bool isExternal(const VandoralObject& object) { return dynamic_cast<const ExternalBase*>(&object) != nullptr; }
@@ -130,6 +140,19 @@ FolderProject FileVandoralSerializer::projectSavedByOthers(const VandoralObject&
     const auto* unique = dynamic_cast<const VandoralUniqueObject*>(&root);
     if (isFolderAsLeft_ || unique == nullptr) return {};
     return readFolderProject(files_, unique->id().text());
+}
+
+void FileVandoralSerializer::removeDataFilesOf(const std::string& id) {
+    // No id holds a dot, so that no other object's files begin like these.
+    const std::string stem = dataFileStem(id);
+    const std::vector<std::string>& names = files_.existingNames();
+    for (auto name = std::lower_bound(names.begin(), names.end(), stem); name != names.end() && name->starts_with(stem);
+         ++name) {
+        // A link is not followed, and no save of ours leaves anything but a regular file under such a name.
+        if (isDataFileNameOf(*name, stem) && entryKindOf(files_.pathOf(*name)) == EntryKind::RegularFile) {
+            files_.removeStale(*name);
+        }
+    }
 }
 
 void FileVandoralSerializer::discardFile(const std::string& path) {

@@ -149,6 +149,9 @@ void OneJsonFileSerializer::removeOtherForm(const VandoralObject& root, Vandoral
         return name == documentFileName(rootId) || name == relationshipsFileName(rootId);
     });
     for (const std::string& name : own) files().removeOtherForm(name);
+    for (const std::string& id : held.ids) {
+        if (!isSaved(id)) removeDataFilesOf(id);
+    }
     if (!kept.empty()) reportLookAlikes(root, messages, kept);
 }
 
