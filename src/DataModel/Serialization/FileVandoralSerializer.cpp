@@ -3,6 +3,7 @@
 #include <DataModel/Core/FileNames.h>
 #include <DataModel/Core/KeptData.h>
 #include <DataModel/Core/VandoralMessages.h>
+#include <DataModel/Core/VandoralObjectVisitor.h>
 #include <DataModel/Platform/Files.h>
 #include <DataModel/Platform/Paths.h>
 #include <DataModel/Platform/Text.h>
@@ -10,6 +11,7 @@
 #include <DataModel/Serialization/ExternalFile.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace VandoralDataModel {
 namespace {
@@ -37,6 +39,31 @@ bool isDataFileNameOf(std::string_view name, const std::string& stem) {
     const bool isOneExtension = ending.size() > 1 && ending[0] == '.' && ending.find('.', 1) == std::string_view::npos;
     return ending.empty() || isOneExtension || name == textDumpName(stem + ".vdl");
 }
+
+/// The ids of every object below an element that was removed from the tree, and of the file-backed members there.
+class RemovedIds final : public VandoralObjectVisitor {
+public:
+    void visitObject(VandoralObject& object, const VisitPath& /*path*/) override {
+        for (const RemovedObject& removed : object.removedObjects()) {
+            ++depth_;
+            walkObject(*removed.element, *this);
+            --depth_;
+        }
+    }
+
+    void visitUniqueObject(VandoralUniqueObject& object, const VisitPath& /*path*/) override { add(object.id()); }
+    void visitExternalSerializer(ExternalSerializer& member, const VisitPath& /*path*/) override { add(member.id()); }
+    void visitExternalFile(ExternalFile& member, const VisitPath& /*path*/) override { add(member.id()); }
+
+    std::unordered_set<std::string> ids;
+
+private:
+    void add(const VandoralUniqueId& id) {
+        if (depth_ > 0) ids.insert(id.text());
+    }
+
+    int depth_ = 0;
+};
 
 bool isExternal(const VandoralObject& object) { return dynamic_cast<const ExternalBase*>(&object) != nullptr; }
 
@@ -140,6 +167,17 @@ FolderProject FileVandoralSerializer::projectSavedByOthers(const VandoralObject&
     const auto* unique = dynamic_cast<const VandoralUniqueObject*>(&root);
     if (isFolderAsLeft_ || unique == nullptr) return {};
     return readFolderProject(files_, unique->id().text());
+}
+
+void FileVandoralSerializer::removeDataFilesOfOthers(const VandoralObject& root, const FolderProject& held) {
+    if (held.ids.empty()) return;
+    // What the root has removed keeps its files or loses them as its removal asked.
+    RemovedIds removed;
+    // The walk only looks.
+    walkObject(const_cast<VandoralObject&>(root), removed);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+    for (const std::string& id : held.ids) {
+        if (!isSaved(id) && !removed.ids.contains(id)) removeDataFilesOf(id);
+    }
 }
 
 void FileVandoralSerializer::removeDataFilesOf(const std::string& id) {

@@ -149,9 +149,7 @@ void OneJsonFileSerializer::removeOtherForm(const VandoralObject& root, Vandoral
         return name == documentFileName(rootId) || name == relationshipsFileName(rootId);
     });
     for (const std::string& name : own) files().removeOtherForm(name);
-    for (const std::string& id : held.ids) {
-        if (!isSaved(id)) removeDataFilesOf(id);
-    }
+    removeDataFilesOfOthers(root, held);
     if (!kept.empty()) reportLookAlikes(root, messages, kept);
 }
 

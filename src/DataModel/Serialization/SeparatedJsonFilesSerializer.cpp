@@ -107,10 +107,9 @@ void SeparatedJsonFilesSerializer::removeOtherForm(const VandoralObject& root, V
     const FolderProject held = projectSavedByOthers(root);
     if (held.isInProjectFile) files().removeOtherForm(kProjectFileName);
     for (const std::string& id : held.ids) {
-        if (isSaved(id)) continue;
-        removeDocumentsOf(id);
-        removeDataFilesOf(id);
+        if (!isSaved(id)) removeDocumentsOf(id);
     }
+    removeDataFilesOfOthers(root, held);
 }
 
 void SeparatedJsonFilesSerializer::removeDocumentsOf(const std::string& id) {

@@ -285,6 +285,13 @@ TEST_P(AnotherSave, PastTheFilesThatItMayKeepOpenAReaderAndALaterSaveFailAndSayW
 /// dumps, and without or with `onlyChanged`.
 class SaveAfterAnotherWithDataFiles : public testing::TestWithParam<std::tuple<StorageMode, bool>> {
 protected:
+    void SetUp() override {
+        sources.write("body.gkt", "a body");
+        ProjectSimulation project;
+        for (const char* suffix : {"1", "2"}) addBody(project, suffix);
+        ASSERT_TRUE(saves(project, folder, mode(), options()));
+    }
+
     StorageMode mode() const { return std::get<0>(GetParam()); }
     SaveOptions options() const { return {.writeTextDumps = true, .onlyChanged = std::get<1>(GetParam())}; }
 
@@ -299,7 +306,25 @@ protected:
         geometry.getExternalGeometry().setSourcePath(sources / "body.gkt");
     }
 
+    /// The third body has a host's file as well.
+    testing::AssertionResult anotherProcessAddsABody() const {
+        const bool saved = succeedsInAProcessOfItsOwn([&] {
+            ProjectSimulation theirs;
+            if (!holds(loads(theirs, folder))) return false;
+            addBody(theirs, "3");
+            theirs.getGeometry()[2].getComponent().setId("component3");
+            theirs.getGeometry()[2].getComponent().setWriteCallback(writing("solid"));
+            return holds(saves(theirs, folder, mode(), options()));
+        });
+        if (saved && folder.has("nodes3.file.vdl") && folder.has("shape3.file.gkt") &&
+            folder.has("component3.file.vandoral")) {
+            return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure() << "the other process did not save";
+    }
+
     const ScratchFolder sources;
+    const ScratchFolder folder;
 };
 
 INSTANTIATE_TEST_SUITE_P(InBothForms, SaveAfterAnotherWithDataFiles,
@@ -312,13 +337,6 @@ INSTANTIATE_TEST_SUITE_P(InBothForms, SaveAfterAnotherWithDataFiles,
 // The third body's documents, data file, text dump, attached file and host's file all go; the user's files beside
 // them stay, even those whose names begin like the third body's.
 TEST_P(SaveAfterAnotherWithDataFiles, LeavesNoFileOfWhatOnlyTheOtherSaveHeld) {
-    sources.write("body.gkt", "a body");
-    const ScratchFolder folder;
-    {
-        ProjectSimulation project;
-        for (const char* suffix : {"1", "2"}) addBody(project, suffix);
-        ASSERT_TRUE(saves(project, folder, mode(), options()));
-    }
     const std::map<std::string, std::string> users = {
         {"notes.txt", "mine"},
         {"shape3.file.gkt.bak", "a copy of mine"},
@@ -329,17 +347,7 @@ TEST_P(SaveAfterAnotherWithDataFiles, LeavesNoFileOfWhatOnlyTheOtherSaveHeld) {
     ProjectSimulation ours;
     ASSERT_TRUE(loads(ours, folder));
     ours.setDescription("ours");
-    ASSERT_TRUE(succeedsInAProcessOfItsOwn([&] {
-        ProjectSimulation theirs;
-        if (!holds(loads(theirs, folder))) return false;
-        addBody(theirs, "3");
-        theirs.getGeometry()[2].getComponent().setId("component3");
-        theirs.getGeometry()[2].getComponent().setWriteCallback(writing("solid"));
-        return holds(saves(theirs, folder, mode(), options()));
-    }));
-    ASSERT_TRUE(folder.has("nodes3.file.vdl") && folder.has("shape3.file.gkt") &&
-                folder.has("component3.file.vandoral"))
-        << "the other process did not save";
+    ASSERT_TRUE(anotherProcessAddsABody());
 
     EXPECT_TRUE(saves(ours, folder, mode(), options()));
     EXPECT_TRUE(succeedsInAProcessOfItsOwn([&] {
@@ -356,6 +364,23 @@ TEST_P(SaveAfterAnotherWithDataFiles, LeavesNoFileOfWhatOnlyTheOtherSaveHeld) {
     for (const FileDifference& difference : comparison.result.fileDifferences) differences += difference.text + '\n';
     EXPECT_TRUE(isAsAlone) << differences;
     for (const auto& [name, content] : users) EXPECT_EQ(folder.read(name), content) << name;
+}
+
+// A body that the loaded project has removed, asking to keep its files, keeps them although the other save still holds
+// it; only the third body's go.
+TEST_P(SaveAfterAnotherWithDataFiles, KeepsTheFilesThatARemovalSpares) {
+    ProjectSimulation ours;
+    ASSERT_TRUE(loads(ours, folder));
+    ours.getGeometry().removeAt(1, {.deleteFiles = false});
+    ASSERT_TRUE(anotherProcessAddsABody());
+
+    // Text dumps would be refused for an array that no document names.
+    EXPECT_TRUE(saves(ours, folder, mode(), {.onlyChanged = std::get<1>(GetParam())}));
+    const std::set<std::string> names = folder.names();
+    for (const char* kept : {"nodes2.file.vdl", "shape2.file.gkt"}) EXPECT_TRUE(names.contains(kept)) << kept;
+    for (const char* gone : {"nodes3.file.vdl", "nodes3.file.vdl.txt", "shape3.file.gkt", "component3.file.vandoral"}) {
+        EXPECT_FALSE(names.contains(gone)) << gone;
+    }
 }
 
 }  // namespace
