@@ -23,6 +23,17 @@ bool contains(const Texts& texts, std::string_view text) {
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
+/// The folder's entries but the file of its queue of saves and what a save stages, or a killed one leaves behind: they
+/// are the library's own, not the project's, and the next save removes them. A journal counts, since a load carries it
+/// out, or reads the folder as it would leave it.
+Names projectEntriesOf(std::string_view folder) {
+    Names names = listFolderNames(folder);
+    std::erase_if(names, [](const std::string& name) {
+        return name == OpenFolder::kQueueFileName || StagedFile::isTemporaryName(name);
+    });
+    return names;
+}
+
 /// What `checkJsonFile` makes of an attempt to read the file.
 int checkCodeOf(const JsonReadResult& read, std::string_view path) {
     if (read.code == MessageCode::Ok) return MessageCode::Ok;
@@ -66,8 +77,8 @@ private:
     bool isExcluded(std::string_view name) const { return contains(options_.excludedNames, name); }
 
     bool walkFolders(std::string_view folder1, std::string_view folder2) {
-        const Names names1 = listFolderNames(folder1);
-        const Names names2 = listFolderNames(folder2);
+        const Names names1 = projectEntriesOf(folder1);
+        const Names names2 = projectEntriesOf(folder2);
         if (names1.empty()) record(folder1, FileDifferenceCode::EmptyFolder);
         if (names2.empty()) record(folder2, FileDifferenceCode::EmptyFolder);
         if (names1.empty() || names2.empty()) return false;

@@ -105,7 +105,9 @@ struct FolderComparison {
 bool compareFolders(FolderComparison& comparison, std::string_view path1, std::string_view path2);
 
 /// Compares two files, or two folders with all that is in them, and adds to `result`. False if they differ, and also if
-/// they hold an admitted file of a kind that cannot be compared, which leaves no record.
+/// they hold an admitted file of a kind that cannot be compared, which leaves no record. In every folder, the file of
+/// its queue of saves and the staged files that a save writes, or a killed one leaves, are passed over; a journal is
+/// not.
 bool compareEntries(std::string_view path1, std::string_view path2, const FolderComparison& options,
                     FolderComparisonResult& result);
 

@@ -18,7 +18,10 @@ bool isProjectFileName(std::string_view name);
 
 inline std::string documentFileName(const std::string& id) { return id + ".json"; }
 inline std::string relationshipsFileName(const std::string& id) { return id + ".relationships.json"; }
-inline std::string binaryFileName(const std::string& ownerId) { return ownerId + ".file.vdl"; }
+/// What the names of an object's data files begin with: an attached file's is this stem, or the stem, a dot and one
+/// extension.
+inline std::string dataFileStem(const std::string& id) { return id + ".file"; }
+inline std::string binaryFileName(const std::string& ownerId) { return dataFileStem(ownerId) + ".vdl"; }
 
 /// Whether `name` is that of the relationships document of an object.
 bool isRelationshipsFileName(std::string_view name);

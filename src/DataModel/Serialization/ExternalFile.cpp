@@ -14,11 +14,6 @@
 #include <DataModel/Serialization/VandoralCache.h>
 
 namespace VandoralDataModel {
-namespace {
-
-std::string dataFileStem(const std::string& id) { return id + ".file"; }
-
-}  // namespace
 
 std::string ExternalBase::dataFileName() const {
     const std::string ending = extension(/*withDot=*/false);

@@ -1,13 +1,17 @@
 #include <DataModel/Serialization/FileVandoralSerializer.h>
 
+#include <DataModel/Core/FileNames.h>
 #include <DataModel/Core/KeptData.h>
 #include <DataModel/Core/VandoralMessages.h>
+#include <DataModel/Core/VandoralObjectVisitor.h>
+#include <DataModel/Platform/Files.h>
 #include <DataModel/Platform/Paths.h>
 #include <DataModel/Platform/Text.h>
 #include <DataModel/Serialization/Arena.h>
 #include <DataModel/Serialization/ExternalFile.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace VandoralDataModel {
 namespace {
@@ -27,6 +31,39 @@ std::vector<std::string> namesOfObject(const std::vector<std::string>& names, co
     }
     return matches;
 }
+
+/// Whether a save gives one of an object's data files that name, `stem` being what all their names begin with: the stem
+/// alone, the stem and one extension, or the text dump of the object's array.
+bool isDataFileNameOf(std::string_view name, const std::string& stem) {
+    const std::string_view ending = name.substr(stem.size());
+    const bool isOneExtension = ending.size() > 1 && ending[0] == '.' && ending.find('.', 1) == std::string_view::npos;
+    return ending.empty() || isOneExtension || name == textDumpName(stem + ".vdl");
+}
+
+/// The ids of every object below an element that was removed from the tree, and of the file-backed members there.
+class RemovedIds final : public VandoralObjectVisitor {
+public:
+    void visitObject(VandoralObject& object, const VisitPath& /*path*/) override {
+        for (const RemovedObject& removed : object.removedObjects()) {
+            ++depth_;
+            walkObject(*removed.element, *this);
+            --depth_;
+        }
+    }
+
+    void visitUniqueObject(VandoralUniqueObject& object, const VisitPath& /*path*/) override { add(object.id()); }
+    void visitExternalSerializer(ExternalSerializer& member, const VisitPath& /*path*/) override { add(member.id()); }
+    void visitExternalFile(ExternalFile& member, const VisitPath& /*path*/) override { add(member.id()); }
+
+    std::unordered_set<std::string> ids;
+
+private:
+    void add(const VandoralUniqueId& id) {
+        if (depth_ > 0) ids.insert(id.text());
+    }
+
+    int depth_ = 0;
+};
 
 bool isExternal(const VandoralObject& object) { return dynamic_cast<const ExternalBase*>(&object) != nullptr; }
 
@@ -132,6 +169,30 @@ FolderProject FileVandoralSerializer::projectSavedByOthers(const VandoralObject&
     const auto* unique = dynamic_cast<const VandoralUniqueObject*>(&root);
     if (isFolderAsLeft_ || unique == nullptr) return {};
     return readFolderProject(files_, unique->id().text());
+}
+
+void FileVandoralSerializer::removeDataFilesOfOthers(const VandoralObject& root, const FolderProject& held) {
+    if (held.ids.empty()) return;
+    // What the root has removed keeps its files or loses them as its removal asked.
+    RemovedIds removed;
+    // The walk only looks.
+    walkObject(const_cast<VandoralObject&>(root), removed);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+    for (const std::string& id : held.ids) {
+        if (!isSaved(id) && !removed.ids.contains(id)) removeDataFilesOf(id);
+    }
+}
+
+void FileVandoralSerializer::removeDataFilesOf(const std::string& id) {
+    // No id holds a dot, so that no other object's files begin like these.
+    const std::string stem = dataFileStem(id);
+    const std::vector<std::string>& names = files_.existingNames();
+    for (auto name = std::lower_bound(names.begin(), names.end(), stem); name != names.end() && name->starts_with(stem);
+         ++name) {
+        // A link is not followed, and no save of ours leaves anything but a regular file under such a name.
+        if (isDataFileNameOf(*name, stem) && entryKindOf(files_.pathOf(*name)) == EntryKind::RegularFile) {
+            files_.removeStale(*name);
+        }
+    }
 }
 
 void FileVandoralSerializer::discardFile(const std::string& path) {

@@ -50,12 +50,20 @@ protected:
     /// is as the root left it.
     FolderProject projectSavedByOthers(const VandoralObject& root) const;
 
+    /// Has the folder's data files removed with the commit of each object that `held`, read from the folder, holds and
+    /// this save neither writes nor was told of as removed from `root`'s tree: its attached file or binary array, and
+    /// the text dump of the array. Only regular files go, and only under the names that a save gives them; any other
+    /// name that begins like them, such as that of a user's copy, stays.
+    void removeDataFilesOfOthers(const VandoralObject& root, const FolderProject& held);
+
     /// Whether this save writes the object with that id, or the document that another object carries for it.
     bool isSaved(const std::string& id) const { return recordsById_.contains(id) || carriedIds_.contains(id); }
 
     Relationship& relationshipOf(const VandoralUniqueId& ownerId, std::string_view property, bool isArray);
 
 private:
+    /// `id` must be valid.
+    void removeDataFilesOf(const std::string& id);
     void addUnlessFiled(AttributeEntries& entries, std::string_view name, std::string_view text);
     ObjectRecord& recordOf(const VandoralUniqueId& id);
 

@@ -149,6 +149,7 @@ void OneJsonFileSerializer::removeOtherForm(const VandoralObject& root, Vandoral
         return name == documentFileName(rootId) || name == relationshipsFileName(rootId);
     });
     for (const std::string& name : own) files().removeOtherForm(name);
+    removeDataFilesOfOthers(root, held);
     if (!kept.empty()) reportLookAlikes(root, messages, kept);
 }
 

@@ -109,6 +109,7 @@ void SeparatedJsonFilesSerializer::removeOtherForm(const VandoralObject& root, V
     for (const std::string& id : held.ids) {
         if (!isSaved(id)) removeDocumentsOf(id);
     }
+    removeDataFilesOfOthers(root, held);
 }
 
 void SeparatedJsonFilesSerializer::removeDocumentsOf(const std::string& id) {

@@ -1,6 +1,10 @@
+#include <Support/Child.h>
 #include <Support/Projects.h>
 
+#include <DataModel/Serialization/FolderUpdate.h>
+
 #include <algorithm>
+#include <csignal>
 #include <functional>
 
 namespace VandoralDataModel {
@@ -150,6 +154,64 @@ TEST(FileNameIds, AreTheNameUpToItsFirstDotWhenThatIsAValidId) {
         {".json", ""},
     };
     for (const auto& [path, id] : cases) EXPECT_EQ(idFromFileName(path).text(), id) << path;
+}
+
+// What the system leaves in a folder of its own, and the next save removes, is no difference: the file of the queue of
+// saves, what a killed save staged, and the folder that a host writes into. A journal is one, since a load carries it
+// out; and so are names that merely look like those.
+TEST(ComparisonOfSavedFolders, PassesOverTheSystemsOwnLeftoversButNotAJournal) {
+    struct Case {
+        const char* name;
+        Lines inFirst;  ///< Beside "a.json", which both folders hold alike.
+        Lines inSecond;
+        bool isCutShortInFirst;  ///< A save that stages "a.json" anew is killed there.
+        Lines missing;           ///< "1/<name>" for a name that only the second folder holds, "2/<name>" for the first.
+    };
+    const Case cases[] = {
+        {"QueueFile", {OpenFolder::kQueueFileName}, {}, false, {}},
+        {"QueueFileOfASubfolder", {"sub/a.json", "sub/save.vandoral-lock"}, {"sub/a.json"}, false, {}},
+        {"StagedFilesThatDiffer", {"a.json.vandoral-tmp", "b.vdl.vandoral-tmp"}, {"b.vdl.vandoral-tmp"}, false, {}},
+        {"WhatAKilledSaveLeft", {}, {"incoming.vandoral-tmp/x.file.vdl"}, true, {}},
+        {"Journal", {SaveJournal::kFileName}, {}, false, {"2/save.vandoral-journal"}},
+        {"LookAlikes",
+         {"save.vandoral-lock.bak"},
+         {"b.vandoral-tmp.json"},
+         false,
+         {"2/save.vandoral-lock.bak", "1/b.vandoral-tmp.json"}},
+    };
+    for (const Case& leftovers : cases) {
+        SCOPED_TRACE(leftovers.name);
+        const ScratchFolder first;
+        const ScratchFolder second;
+        FolderComparison options;
+        options.extensions = {"*"};
+        options.compareAllBytes = true;
+        for (const ScratchFolder* folder : {&first, &second}) {
+            folder->write("a.json", "{}");
+            for (const std::string& name : folder == &first ? leftovers.inFirst : leftovers.inSecond) {
+                folder->write(name, name.ends_with(".json") ? "{}" : folder->path());
+            }
+        }
+        if (leftovers.isCutShortInFirst) {
+            runInChild(
+                [&] {
+                    FolderUpdate update(first.path());
+                    if (update.write("a.json", "{ half")) raise(SIGKILL);
+                    return false;
+                },
+                std::chrono::minutes(1));
+            ASSERT_EQ(first.names(), (std::set<std::string>{"a.json", "a.json.vandoral-tmp"}));
+        }
+
+        Records expected;
+        if (!leftovers.missing.empty()) expected.push_back({8, first.path() + " != " + second.path()});
+        for (const std::string& missing : leftovers.missing) {
+            const ScratchFolder& side = missing[0] == '1' ? first : second;
+            expected.push_back({1, side.path() + "\\" + missing.substr(2)});
+        }
+        EXPECT_EQ(compareFolders(options, first.path(), second.path()), expected.empty());
+        EXPECT_EQ(options.result.fileDifferences, expected);
+    }
 }
 
 TEST_F(Comparison, JudgesValuesAsTheOptionsSay) {

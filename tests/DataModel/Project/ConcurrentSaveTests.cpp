@@ -402,14 +402,14 @@ TEST_P(SaveAfterAnother, LeavesTheFolderAsASaveIntoAnEmptyOneBesideTheUsersFiles
 }
 
 /// Of what another program has put into the folder, a save deletes the documents that the links from the root reach,
-/// through relationships documents and link files, and nothing that is no regular file, that another project owns, that
-/// a link which is no valid id names, or that only a file which is no regular file leads to. A file that is no JSON
-/// leads nowhere.
+/// through relationships documents and link files, and the data files of those objects; and nothing that is no regular
+/// file, that another project owns, that a link which is no valid id names, or that only a file which is no regular
+/// file leads to, nor a file whose name merely begins like a data file's. A file that is no JSON leads nowhere.
 class LeftoversOfAnotherSave : public testing::TestWithParam<StorageMode> {};
 
 INSTANTIATE_TEST_SUITE_P(InBothForms, LeftoversOfAnotherSave, testing::ValuesIn(kBothModes));
 
-TEST_P(LeftoversOfAnotherSave, OnlyDocumentsThatSoundLinksReachAreDeleted) {
+TEST_P(LeftoversOfAnotherSave, OnlyFilesOfObjectsThatSoundLinksReachAreDeleted) {
     const ScratchFolder outside;
     const std::string folder = outside / "project";
     ProjectSimulation ours;
@@ -442,14 +442,25 @@ TEST_P(LeftoversOfAnotherSave, OnlyDocumentsThatSoundLinksReachAreDeleted) {
         {"linked.json", "{}"},
         {"aside.json", "{}"},
         {"victim.json", "{}"},
+        {"reached.file.vdl", "values"},
+        {"reached.file.vdl.txt", "values as text"},
+        {"further.file", "attached"},
+        {"linked.file.gkt", "attached"},
+        {"reached.file.vdl.bak", "a user's copy"},
+        {"reached.file-notes.txt", "a user's notes"},
+        {"victim.file.vdl", "values"},
     };
     for (const auto& [name, content] : written) outside.write("project/" + name, content);
     const std::string anotherProject = R"({"data": [{"type": "Project", "id": "another", "attributes": {}}]})";
     if (GetParam() == StorageMode::SeparatedFiles) outside.write("project/project.json", anotherProject);
     outside.write("escape.json", "{}");
+    outside.write("escape.file.vdl", "values");
     outside.write("links.json", relationships("victim"));
+    outside.write("shape.gkt", "attached");
     std::filesystem::create_symlink(outside / "links.json", folder + "/aside.relationships.json");
+    std::filesystem::create_symlink(outside / "shape.gkt", folder + "/aside.file.gkt");
     std::filesystem::create_directory(folder + "/folder.json");
+    std::filesystem::create_directory(folder + "/damaged.file.png");
 
     ASSERT_TRUE(withMessages(saveProject(loaded, folder, messages, GetParam()), messages));
     const std::set<std::string> names = outside.names("project");
@@ -460,17 +471,25 @@ TEST_P(LeftoversOfAnotherSave, OnlyDocumentsThatSoundLinksReachAreDeleted) {
                                               "damaged.relationships.json",
                                               root + ".relationships.linked.json",
                                               "linked.json",
-                                              "aside.json"};
+                                              "aside.json",
+                                              "reached.file.vdl",
+                                              "reached.file.vdl.txt",
+                                              "further.file",
+                                              "linked.file.gkt"};
     for (const std::string& gone : reached) EXPECT_FALSE(names.contains(gone)) << gone;
-    for (const char* kept : {"aside.relationships.json", "victim.json", "folder.json"}) {
+    for (const char* kept : {"aside.relationships.json", "victim.json", "folder.json", "reached.file.vdl.bak",
+                             "reached.file-notes.txt", "victim.file.vdl", "aside.file.gkt", "damaged.file.png"}) {
         EXPECT_TRUE(names.contains(kept)) << kept;
     }
     if (GetParam() == StorageMode::SeparatedFiles) {
         EXPECT_EQ(outside.read("project/project.json"), anotherProject);
     }
     EXPECT_EQ(outside.read("escape.json"), "{}");
+    EXPECT_EQ(outside.read("escape.file.vdl"), "values");
+    EXPECT_EQ(outside.read("shape.gkt"), "attached");
     // A load takes a folder of that name for a document that it cannot read.
     std::filesystem::remove(folder + "/folder.json");
+    std::filesystem::remove(folder + "/damaged.file.png");
     ProjectSimulation again;
     ASSERT_TRUE(withMessages(loadProjectFromPath(again, folder, messages), messages));
     EXPECT_TRUE(again.isEqual(loaded));

@@ -386,5 +386,107 @@ TEST_P(AnotherSave, ALoadShortOfFilesTakesNoneThatAnotherProcessSavesForItsOwn) 
     EXPECT_TRUE(later.resume());
 }
 
+/// A project of two bodies is loaded; another process adds a third and saves; the first then saves in place, with text
+/// dumps, and without or with `onlyChanged`.
+class SaveAfterAnotherWithDataFiles : public testing::TestWithParam<std::tuple<StorageMode, bool>> {
+protected:
+    void SetUp() override {
+        sources.write("body.gkt", "a body");
+        ProjectSimulation project;
+        for (const char* suffix : {"1", "2"}) addBody(project, suffix);
+        ASSERT_TRUE(saves(project, folder, mode(), options()));
+    }
+
+    StorageMode mode() const { return std::get<0>(GetParam()); }
+    SaveOptions options() const { return {.writeTextDumps = true, .onlyChanged = std::get<1>(GetParam())}; }
+
+    /// A body with a mesh whose nodes are in a data file, and its kernel file attached.
+    void addBody(ProjectSimulation& project, const std::string& suffix) const {
+        Geometry& geometry = append<Geometry>(project.getGeometry(), "geometry" + suffix);
+        SurfaceMesh mesh;
+        mesh.getNodes().setId("nodes" + suffix);
+        setNodes(mesh.getNodes(), 3, kLoadedNodes);
+        geometry.getMesh().set(mesh);
+        geometry.getExternalGeometry().setId("shape" + suffix);
+        geometry.getExternalGeometry().setSourcePath(sources / "body.gkt");
+    }
+
+    /// The third body has a host's file as well.
+    testing::AssertionResult anotherProcessAddsABody() const {
+        const bool saved = succeedsInAProcessOfItsOwn([&] {
+            ProjectSimulation theirs;
+            if (!holds(loads(theirs, folder))) return false;
+            addBody(theirs, "3");
+            theirs.getGeometry()[2].getComponent().setId("component3");
+            theirs.getGeometry()[2].getComponent().setWriteCallback(writing("solid"));
+            return holds(saves(theirs, folder, mode(), options()));
+        });
+        if (saved && folder.has("nodes3.file.vdl") && folder.has("shape3.file.gkt") &&
+            folder.has("component3.file.vandoral")) {
+            return testing::AssertionSuccess();
+        }
+        return testing::AssertionFailure() << "the other process did not save";
+    }
+
+    const ScratchFolder sources;
+    const ScratchFolder folder;
+};
+
+INSTANTIATE_TEST_SUITE_P(InBothForms, SaveAfterAnotherWithDataFiles,
+                         testing::Combine(testing::ValuesIn(kBothModes), testing::Bool()), [](const auto& test) {
+                             return std::string(std::get<0>(test.param) == StorageMode::OneFile ? "OneFile"
+                                                                                                : "Separated") +
+                                    (std::get<1>(test.param) ? "_OnlyChanged" : "_Whole");
+                         });
+
+// The third body's documents, data file, text dump, attached file and host's file all go; the user's files beside
+// them stay, even those whose names begin like the third body's.
+TEST_P(SaveAfterAnotherWithDataFiles, LeavesNoFileOfWhatOnlyTheOtherSaveHeld) {
+    const std::map<std::string, std::string> users = {
+        {"notes.txt", "mine"},
+        {"shape3.file.gkt.bak", "a copy of mine"},
+        {"nodes3.file.vdl.txt.old", "another copy of mine"},
+    };
+    for (const auto& [name, content] : users) folder.write(name, content);
+
+    ProjectSimulation ours;
+    ASSERT_TRUE(loads(ours, folder));
+    ours.setDescription("ours");
+    ASSERT_TRUE(anotherProcessAddsABody());
+
+    EXPECT_TRUE(saves(ours, folder, mode(), options()));
+    EXPECT_TRUE(succeedsInAProcessOfItsOwn([&] {
+        ProjectSimulation reopened;
+        return holds(loads(reopened, folder)) && reopened.getDescription() == "ours" &&
+               reopened.getGeometry().size() == 2;
+    }));
+    const ScratchFolder alone;
+    ASSERT_TRUE(saves(ours, alone, mode(), options()));
+    FolderComparison comparison;
+    for (const auto& [name, content] : users) comparison.excludedNames.push_back(name);
+    const bool isAsAlone = compareFolders(comparison, folder.path(), alone.path());
+    std::string differences;
+    for (const FileDifference& difference : comparison.result.fileDifferences) differences += difference.text + '\n';
+    EXPECT_TRUE(isAsAlone) << differences;
+    for (const auto& [name, content] : users) EXPECT_EQ(folder.read(name), content) << name;
+}
+
+// A body that the loaded project has removed, asking to keep its files, keeps them although the other save still holds
+// it; only the third body's go.
+TEST_P(SaveAfterAnotherWithDataFiles, KeepsTheFilesThatARemovalSpares) {
+    ProjectSimulation ours;
+    ASSERT_TRUE(loads(ours, folder));
+    ours.getGeometry().removeAt(1, {.deleteFiles = false});
+    ASSERT_TRUE(anotherProcessAddsABody());
+
+    // Text dumps would be refused for an array that no document names.
+    EXPECT_TRUE(saves(ours, folder, mode(), {.onlyChanged = std::get<1>(GetParam())}));
+    const std::set<std::string> names = folder.names();
+    for (const char* kept : {"nodes2.file.vdl", "shape2.file.gkt"}) EXPECT_TRUE(names.contains(kept)) << kept;
+    for (const char* gone : {"nodes3.file.vdl", "nodes3.file.vdl.txt", "shape3.file.gkt", "component3.file.vandoral"}) {
+        EXPECT_FALSE(names.contains(gone)) << gone;
+    }
+}
+
 }  // namespace
 }  // namespace VandoralDataModel
