@@ -76,8 +76,7 @@ public:
     enum class EMappingDataLocation : std::int32_t {
         /// The project's annotation "MappingData".
         Annotation = 0,
-        /// "modelMapping.json" in the output folder. Where the folder holds a project, `save` puts it in place in the
-        /// same commit as the project; otherwise `writeModel` writes it.
+        /// "modelMapping.json" in the output folder, which `save` puts in place in the same commit as the project.
         File = 1,
     };
 
@@ -136,7 +135,7 @@ public:
     /// Gives every added body a geometry in the project, with an empty kernel file that `save` fills. A geometry that
     /// a loaded project has for the body is kept, and so is the body in its kernel file, with the new copy's numbers,
     /// while that is the same geometry as the new copy. False when a kernel file cannot be created or the mapping data
-    /// cannot be stored.
+    /// cannot be stored, as in a mapping file where there is no output folder.
     bool writeModel();
 
     /// Writes the kernel files, drops the geometries whose file is gone, and saves "project.json". A kernel file that

@@ -844,7 +844,7 @@ TEST_F(OneSheet, TheMappingFileIsLaidOutAsTheJsonWriterLaysItOut) {
     writer.mappingDataLocation(Writer::EMappingDataLocation::File);
     ASSERT_TRUE(writer.createOutputDirecory());
     writer.addModel(design.root(), false);
-    ASSERT_TRUE(writer.writeModel());
+    ASSERT_TRUE(writer.writeModel() && writer.save());
 
     // The face has the host id 1 and the edges 2 to 5; a vertex is named through the edge that starts at it.
     const std::string body =
@@ -1065,13 +1065,16 @@ TEST_F(Export, TheOldestReleaseGetsApproximatedBodiesInSatFiles) {
 TEST_F(Export, MappingDataThatCannotBeWrittenIsAFailure) {
     writer->writeMappingData(true);
     writer->mappingDataLocation(Writer::EMappingDataLocation::File);
-    ASSERT_TRUE(writer->writeModel());
+    ASSERT_TRUE(writer->writeModel() && writer->save());
     EXPECT_EQ(Pl::JSONNode(folder.read("out/modelMapping.json")).stringify(false), R"({"bodies":{}})");
 
+    // The save that cannot put it in place leaves the earlier project, which has no bodies.
     fs::remove(folder / "out/modelMapping.json");
     folder.write("out/modelMapping.json/in the way", "");
-    EXPECT_FALSE(describeModel());
+    ASSERT_TRUE(describeModel());
+    EXPECT_FALSE(writer->save());
     EXPECT_THAT(log.errors, ElementsAre(HasSubstr("modelMapping.json")));
+    EXPECT_THAT(reopened("out").getGeometry(), IsEmpty());
 }
 
 TEST_F(Export, LookupsStayRightWhenGeometriesAreDropped) {

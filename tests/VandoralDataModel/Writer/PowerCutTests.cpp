@@ -2,6 +2,8 @@
 #include <Support/ScratchFolder.h>
 #include <VandoralDataModel/AddIn.h>
 
+#include <filesystem>
+#include <functional>
 #include <sstream>
 
 // Exports that the power fails in, at any point, and what the disk holds afterwards.
@@ -36,11 +38,18 @@ std::string outlineOf(const std::string& folder) {
         }
     }
     for (const Model::VandoralMessage& warning : messages.warnings) outline << "; " << warning.toText();
+    if (const std::optional<std::string> mapping = Model::readFile(Model::joinPath(folder, "modelMapping.json"))) {
+        outline << "; mapping data of " << mapping->size() << " bytes hashed to " << std::hash<std::string>()(*mapping);
+    }
     return outline.str();
 }
 
 struct ExportPowerCut : testing::Test {
     std::vector<std::string> exportOf(const char* shift) const { return {RECORDED_EXPORT, folder / "out", shift}; }
+
+    std::vector<std::string> exportWithMappingFileOf(const char* shift) const {
+        return {RECORDED_EXPORT, folder / "out", shift, "file"};
+    }
 
     Support::ScratchFolder folder;
 };
@@ -52,6 +61,32 @@ TEST_F(ExportPowerCut, APowerCutInTheFirstExportLeavesNoProjectOrTheWholeOne) {
 TEST_F(ExportPowerCut, APowerCutInAnExportOfAChangedBodyLeavesTheOldProjectOrTheNewOneWithItsOwnShape) {
     ASSERT_TRUE(Support::runProgram(exportOf("0")));
     Support::expectEachPowerCutToLeaveTheOldOrTheNew(exportOf("0.3"), folder.path(), folder / "out", outlineOf);
+}
+
+TEST_F(ExportPowerCut, APowerCutInAnExportWithAMappingFileLeavesTheOldProjectOrTheNewOneWithItsOwnMapping) {
+    // The first export, and one again of a changed body.
+    ASSERT_TRUE(Support::expectEachPowerCutToLeaveTheOldOrTheNew(exportWithMappingFileOf("0"), folder.path(),
+                                                                 folder / "out", outlineOf));
+    Support::expectEachPowerCutToLeaveTheOldOrTheNew(exportWithMappingFileOf("0.3"), folder.path(), folder / "out",
+                                                     outlineOf);
+}
+
+TEST_F(ExportPowerCut, AKilledExportLeavesTheOldProjectOrTheNewOneWithItsOwnShapeAndMapping) {
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        {"a first export", [] {}},
+        {"an export again", [&] { ASSERT_TRUE(Support::runProgram(exportWithMappingFileOf("0"))); }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        std::filesystem::remove_all(folder / "out");
+        each.before();
+        Support::expectEachKillToLeaveTheOldOrTheNew(exportWithMappingFileOf("0.3"), folder.path(), folder / "out",
+                                                     outlineOf);
+    }
 }
 
 }  // namespace
