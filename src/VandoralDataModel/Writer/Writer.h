@@ -211,8 +211,8 @@ private:
     bool dropGeometriesWithoutFile();
     bool saveKernelFile(VandoralDataModel::Geometry& geometry, BODY& body);
     bool isWrittenAlready(BODY& body, const std::string& path) const;
-    /// `isProjects`: the file is the project's own copy, which the save's commit will not put on the disk.
-    bool writeKernelFile(const std::string& path, BODY& body, const std::string& shownPath, bool isProjects);
+    /// The kernel writes at `partial`, which then takes the name `path`.
+    bool writeKernelFile(const std::string& path, const std::string& partial, BODY& body, const std::string& shownPath);
 
     boost::filesystem::path folder_;
     EGkmVersion gkmVersion_ = EGkmVersion::Default;
@@ -240,7 +240,10 @@ private:
     /// describe no more.
     std::map<std::string, std::string> filesWithProject_;
     std::set<std::string> filesGoneWithProject_;  // By name: files that `save` removes together with the project's.
-    std::set<std::string> unmadeKernelFiles_;     // By geometry id: those that `writeModel` could not create.
+    /// By path: kernel files written in the place of a writer's own file that could not be written. Each goes in the
+    /// commit of the save that makes the project's copy of it.
+    std::set<std::string> spareKernelFiles_;
+    std::set<std::string> unmadeKernelFiles_;  // By geometry id: those that `writeModel` could not create.
     mutable SequenceIndex geometryIndex_;
     mutable std::map<std::string, bool> isOutputFolder_;  // By folder text.
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -825,6 +826,15 @@ TEST_F(Reexport, AChangedPartWhoseWorkingCopyCannotBeWrittenReplacesTheProjectsC
     EXPECT_TRUE(fs::is_directory(file));
     // What was exported before is read from the project's copy.
     EXPECT_THAT(log.warnings, ElementsAre(kChanged + projectsCopy));
+    EXPECT_THAT(log.errors, IsEmpty());
+
+    // Nothing is left beside the project, and the same writer saves it again.
+    const std::set<std::string> names = {"modelMapping.json", "project.json", fs::path(file).filename(),
+                                         fs::path(projectsCopy).filename()};
+    EXPECT_EQ(folder.names("out"), names);
+    ASSERT_TRUE(writer->save());
+    expectFolderToDescribe("out", {plate}, {2.7, 2, 0.5});
+    EXPECT_EQ(folder.names("out"), names);
     EXPECT_THAT(log.errors, IsEmpty());
 }
 

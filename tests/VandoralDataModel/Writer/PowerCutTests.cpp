@@ -51,6 +51,18 @@ struct ExportPowerCut : testing::Test {
         return {RECORDED_EXPORT, folder / "out", shift, "file"};
     }
 
+    /// Puts a folder that is not empty in the place of the writer's own copy of the plate's kernel file, so that no
+    /// export can replace that copy.
+    void blockWorkingCopy() const {
+        for (const std::string& name : Model::listFolderNames(folder / "out")) {
+            if (!name.ends_with(".gkt") || name.ends_with(".file.gkt")) continue;
+            ASSERT_TRUE(Model::removeFile(folder / ("out/" + name)));
+            folder.write("out/" + name + "/in the way", "");
+            return;
+        }
+        FAIL() << "no working copy";
+    }
+
     Support::ScratchFolder folder;
 };
 
@@ -71,6 +83,13 @@ TEST_F(ExportPowerCut, APowerCutInAnExportWithAMappingFileLeavesTheOldProjectOrT
                                                      outlineOf);
 }
 
+TEST_F(ExportPowerCut, APowerCutInAnExportWhoseWorkingCopyCannotBeReplacedLeavesTheOldProjectOrTheNewOne) {
+    ASSERT_TRUE(Support::runProgram(exportWithMappingFileOf("0")));
+    blockWorkingCopy();
+    Support::expectEachPowerCutToLeaveTheOldOrTheNew(exportWithMappingFileOf("0.3"), folder.path(), folder / "out",
+                                                     outlineOf);
+}
+
 TEST_F(ExportPowerCut, AKilledExportLeavesTheOldProjectOrTheNewOneWithItsOwnShapeAndMapping) {
     struct Case {
         const char* name;
@@ -79,6 +98,11 @@ TEST_F(ExportPowerCut, AKilledExportLeavesTheOldProjectOrTheNewOneWithItsOwnShap
     const Case cases[] = {
         {"a first export", [] {}},
         {"an export again", [&] { ASSERT_TRUE(Support::runProgram(exportWithMappingFileOf("0"))); }},
+        {"an export again whose working copy cannot be replaced",
+         [&] {
+             ASSERT_TRUE(Support::runProgram(exportWithMappingFileOf("0")));
+             blockWorkingCopy();
+         }},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
