@@ -838,6 +838,28 @@ TEST_F(Reexport, AChangedPartWhoseWorkingCopyCannotBeWrittenReplacesTheProjectsC
     EXPECT_THAT(log.errors, IsEmpty());
 }
 
+TEST_F(Reexport, AWorkingCopyWrittenInPlaceChangesTheProjectOutsideASaveAndAnExportAgainKeepsIt) {
+    const Shape original = perforatedPlate(0);
+    exportPart(original, {}, {2.4, 2, 0.5});
+    const std::string project = folder.read("out/project.json");
+    const auto tagsOf = [&](const std::string& path) {
+        std::vector<std::string> tags;
+        VandoralDataUtils::readGkmVandoralAttributes(readKernelFile(path).get(), tags);
+        return tags;
+    };
+
+    // As a program does that writes the body back to the file that it read it from.
+    const OwnedBody body = readKernelFile(workingCopy());
+    VandoralDataUtils::writeGkmVandoralAttribute(body.get(), "written in place");
+    ASSERT_TRUE(saveSatFile(Pl::ToIString(workingCopy()), body.get(), Writer::gkmMajorVersion(version)));
+    EXPECT_THAT(tagsOf(kernelFileOf(plate)), ElementsAre("written in place"));
+    EXPECT_EQ(folder.read("out/project.json"), project);
+
+    exportPart(original, {}, {17.8, 10, 0.5});
+    EXPECT_THAT(tagsOf(kernelFileOf(plate)), ElementsAre("written in place"));
+    EXPECT_THAT(log.warnings, IsEmpty());
+}
+
 // A single square sheet: one face, four edges and four vertices, each of which starts one of the edges.
 struct OneSheet : testing::Test {
     Pl::Design design{L"Sheet"};
