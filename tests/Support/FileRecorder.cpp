@@ -9,11 +9,15 @@
 // Nothing here allocates, and a call made while a record is written is passed on unnoted, so that the C library may
 // call itself. What the C library's own streams write from inside the library is not seen; whoever reads the record
 // should compare it with the folder that the program left, which shows such a gap.
+//
+// Where VANDORAL_KILL_AFTER gives a number N as well, the program is killed as soon as the N-th record is written,
+// which leaves the folder as a kill right after that call would.
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -32,6 +36,7 @@ thread_local bool isRecording = false;
 pthread_mutex_t logLock = PTHREAD_MUTEX_INITIALIZER;
 pthread_once_t configuration = PTHREAD_ONCE_INIT;
 int logDescriptor = -1;
+long long recordsBeforeKill = -1;
 char root[PATH_MAX];
 std::size_t rootLength = 0;
 
@@ -61,6 +66,7 @@ void configure() {
     const char* under = getenv("VANDORAL_RECORD_UNDER");
     if (log == nullptr || under == nullptr || realpath(under, root) == nullptr) return;
     rootLength = strlen(root);
+    if (const char* kill = getenv("VANDORAL_KILL_AFTER")) recordsBeforeKill = atoll(kill);
     static auto* const realOpen = next<int(const char*, int, ...)>("open");
     logDescriptor = realOpen(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 }
@@ -149,6 +155,8 @@ void record(const char* operation, const char* path, const char* other, long lon
         }
         left -= part;
     }
+    // Under the lock, so that no other thread gets a call noted after this one.
+    if (good && recordsBeforeKill > 0 && --recordsBeforeKill == 0) kill(getpid(), SIGKILL);
     pthread_mutex_unlock(&logLock);
 }
 

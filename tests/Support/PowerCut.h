@@ -350,9 +350,10 @@ private:
 };
 
 /// Runs `command` and waits for it; true if it succeeded. Under `root`, if given, every change that it makes to files
-/// and folders is recorded into `log`. What it writes to its output is dropped; its errors are shown.
+/// and folders is recorded into `log`, and the program is killed once `killAfter` of them are, if that is not 0. What
+/// it writes to its output is dropped; its errors are shown.
 inline bool runProgram(const std::vector<std::string>& command, const std::string& root = {},
-                       const std::string& log = {}) {
+                       const std::string& log = {}, std::size_t killAfter = 0) {
     std::vector<std::string> environment;
     for (char** variable = environ; *variable != nullptr; ++variable) environment.emplace_back(*variable);
     if (!root.empty()) {
@@ -360,6 +361,7 @@ inline bool runProgram(const std::vector<std::string>& command, const std::strin
         environment.push_back("VANDORAL_RECORD_UNDER=" + root);
         environment.push_back("VANDORAL_RECORD_LOG=" + log);
     }
+    if (killAfter > 0) environment.push_back("VANDORAL_KILL_AFTER=" + std::to_string(killAfter));
     const auto pointers = [](const std::vector<std::string>& texts) {
         std::vector<char*> result;
         result.reserve(texts.size() + 1);
@@ -494,6 +496,53 @@ inline int expectEachPowerCutToLeaveTheOldOrTheNew(const std::vector<std::string
                         << "). They are left by the cuts before these operations: "
                         << spansOf(wrongPoints, operations.size()) << ". Among them:" << report.str();
     return states;
+}
+
+/// Runs `command`, which works under `root`, recorded, and then again from the same start once for each operation that
+/// it made, killed right after it: after the last of a run of operations of one kind on one path only. `read` looks at
+/// the folder `target` after each kill, as a reader does; it must show what it showed before the command, or after.
+/// Gives the number of kills.
+inline int expectEachKillToLeaveTheOldOrTheNew(const std::vector<std::string>& command, const std::string& root,
+                                               const std::string& target, const Reader& read) {
+    namespace fs = std::filesystem;
+    constexpr int kReportedKills = 6;
+    const std::string canonicalRoot = fs::canonical(root).string();
+    const FolderImage before = FolderImage::of(canonicalRoot);
+    const std::string log = scratchBase() / ("vandoral-kill-" + std::to_string(getpid()) + ".log");
+    fs::remove(log);
+    const bool hasRun = runProgram(command, root, log);
+    const std::vector<FileOperation> operations = hasRun ? readFileOperations(log) : std::vector<FileOperation>();
+    fs::remove(log);
+    if (!hasRun || operations.empty()) {
+        ADD_FAILURE() << command[0] << (hasRun ? " changed no file" : " failed");
+        return 0;
+    }
+    const std::string saved = read(target);
+    before.writeTo(canonicalRoot);
+    const std::string old = read(target);
+    EXPECT_NE(old, saved) << "the command changed nothing that a reader sees";
+
+    int kills = 0;
+    int wrong = 0;
+    std::ostringstream report;
+    for (std::size_t count = 1; count < operations.size(); ++count) {
+        const FileOperation& last = operations[count - 1];
+        if (last.kind == operations[count].kind && last.path == operations[count].path) continue;
+        before.writeTo(canonicalRoot);
+        EXPECT_FALSE(runProgram(command, root, log, count)) << "not killed after operation " << count;
+        fs::remove(log);
+        ++kills;
+        const std::string found = read(target);
+        if (found == old || found == saved) continue;
+        if (++wrong > kReportedKills) continue;
+        report << "\n* killed after operation " << count << " (" << last.kind << ' ' << last.path
+               << (last.other.empty() ? "" : " -> " + last.other) << "): " << found;
+    }
+    before.writeTo(canonicalRoot);
+    EXPECT_EQ(wrong, 0) << wrong << " of " << kills << " kills in " << operations.size()
+                        << " operations show neither the old project (" << old << ") nor the new one (" << saved
+                        << "). Among them:" << report.str();
+    return kills;
 }
 
 }  // namespace Support

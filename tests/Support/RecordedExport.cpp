@@ -1,11 +1,11 @@
 // Exports one drilled plate into a folder, as a host does after each change of its design, so that a test can record
 // what the export does to the folder:
 //
-//   RecordedExport FOLDER SHIFT
+//   RecordedExport FOLDER SHIFT [MAPPING]
 //
 // The plate's holes are moved by SHIFT along its length. A project that the folder holds already is loaded first, and
-// the export adds its study to it. A rigid body holds the face of the first hole. The program succeeds if the export
-// does.
+// the export adds its study to it. A rigid body holds the face of the first hole. With MAPPING "file", the export
+// writes its mapping data into "modelMapping.json". The program succeeds if the export does.
 
 #include <VandoralDataModel/AddIn.h>
 #include <host/Design/Design.h>
@@ -27,10 +27,12 @@ Shape drilledPlate(double shift) {
     return plate;
 }
 
-bool exportPlate(const std::string& folder, double shift) {
+bool exportPlate(const std::string& folder, double shift, bool writesMappingFile) {
     Pl::Design design(L"Drilled");
     const Pl::ObjectPath plate = design.addPart(L"Plate", drilledPlate(shift));
     Writer writer(folder, WriterProject::EType::Simulation, WriterStudy::EType::LinearStress);
+    writer.writeMappingData(writesMappingFile);
+    writer.mappingDataLocation(Writer::EMappingDataLocation::File);
     if (!writer.createOutputDirecory()) return false;
     const bool hasProject = VandoralDataModel::pathExists(folder, "project.json");
     if (hasProject && !writer.project().load(folder)) return false;
@@ -44,9 +46,10 @@ bool exportPlate(const std::string& folder, double shift) {
 }  // namespace
 
 int main(int count, char** arguments) {
-    if (count != 3) {
-        std::cerr << "usage: RecordedExport FOLDER SHIFT\n";
+    const bool writesMappingFile = count == 4 && std::string(arguments[3]) == "file";
+    if (count != 3 && !writesMappingFile) {
+        std::cerr << "usage: RecordedExport FOLDER SHIFT [file]\n";
         return 2;
     }
-    return exportPlate(arguments[1], std::stod(arguments[2])) ? 0 : 1;
+    return exportPlate(arguments[1], std::stod(arguments[2]), writesMappingFile) ? 0 : 1;
 }

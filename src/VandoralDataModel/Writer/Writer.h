@@ -76,8 +76,7 @@ public:
     enum class EMappingDataLocation : std::int32_t {
         /// The project's annotation "MappingData".
         Annotation = 0,
-        /// "modelMapping.json" in the output folder. Where the folder holds a project, `save` puts it in place in the
-        /// same commit as the project; otherwise `writeModel` writes it.
+        /// "modelMapping.json" in the output folder, which `save` puts in place in the same commit as the project.
         File = 1,
     };
 
@@ -136,7 +135,7 @@ public:
     /// Gives every added body a geometry in the project, with an empty kernel file that `save` fills. A geometry that
     /// a loaded project has for the body is kept, and so is the body in its kernel file, with the new copy's numbers,
     /// while that is the same geometry as the new copy. False when a kernel file cannot be created or the mapping data
-    /// cannot be stored.
+    /// cannot be stored, as in a mapping file where there is no output folder.
     bool writeModel();
 
     /// Writes the kernel files, drops the geometries whose file is gone, and saves "project.json". A kernel file that
@@ -212,8 +211,8 @@ private:
     bool dropGeometriesWithoutFile();
     bool saveKernelFile(VandoralDataModel::Geometry& geometry, BODY& body);
     bool isWrittenAlready(BODY& body, const std::string& path) const;
-    /// `isProjects`: the file is the project's own copy, which the save's commit will not put on the disk.
-    bool writeKernelFile(const std::string& path, BODY& body, const std::string& shownPath, bool isProjects);
+    /// The kernel writes at `partial`, which then takes the name `path`.
+    bool writeKernelFile(const std::string& path, const std::string& partial, BODY& body, const std::string& shownPath);
 
     boost::filesystem::path folder_;
     EGkmVersion gkmVersion_ = EGkmVersion::Default;
@@ -241,7 +240,10 @@ private:
     /// describe no more.
     std::map<std::string, std::string> filesWithProject_;
     std::set<std::string> filesGoneWithProject_;  // By name: files that `save` removes together with the project's.
-    std::set<std::string> unmadeKernelFiles_;     // By geometry id: those that `writeModel` could not create.
+    /// By path: kernel files written in the place of a writer's own file that could not be written. Each goes in the
+    /// commit of the save that makes the project's copy of it.
+    std::set<std::string> spareKernelFiles_;
+    std::set<std::string> unmadeKernelFiles_;  // By geometry id: those that `writeModel` could not create.
     mutable SequenceIndex geometryIndex_;
     mutable std::map<std::string, bool> isOutputFolder_;  // By folder text.
 

@@ -6,8 +6,6 @@
 #include <VandoralDataModel/Writer/Writer.h>
 #include <host/Base/Text.h>
 
-#include <algorithm>
-
 namespace Ap::Vdm {
 
 using namespace VandoralDataModel;
@@ -102,13 +100,6 @@ void removeAnnotations(ProjectBase& project) {
     }
 }
 
-// Where a load would find a project, or some of it.
-bool holdsProject(const std::string& folder) {
-    const std::vector<std::string> names = listFolderNames(folder);
-    return std::any_of(names.begin(), names.end(),
-                       [](const std::string& name) { return name == "project.json" || isScannedForDocuments(name); });
-}
-
 }  // namespace
 
 void Writer::dropMappingDataElsewhere(bool toFile, bool toAnnotation) {
@@ -138,18 +129,17 @@ bool Writer::storeMappingData() {
 
     // Built before it is wrapped, so that the annotations can share it.
     VandoralJson mapping(std::move(entries));
-    if (toFile && holdsProject(outputPath())) {
-        // Put in place at once, it would describe bodies that the project's kernel files do not hold until the save.
+    if (toFile && isDirectory(outputPath())) {
+        // Put in place at once, it would describe bodies that the project's kernel files do not hold until the save,
+        // and nothing would put it on the disk: a save syncs only what it commits. So it goes with the project, into a
+        // folder that holds none yet as well.
         filesWithProject_[kFileName] = mapping.toText(0);
         return true;
     }
-    const bool stored = toFile ? replaceFile(outputPath(kFileName), mapping.toText(0))
-                               : storeAsAnnotation(project_.projectBase(), std::move(mapping));
-    if (!stored) {
-        logError("*VANDORAL* Ap::Vdm::Writer cannot write mapping data: " +
-                 (toFile ? outputPath(kFileName) : kAnnotationName));
-    }
-    return stored;
+    if (!toFile && storeAsAnnotation(project_.projectBase(), std::move(mapping))) return true;
+    logError("*VANDORAL* Ap::Vdm::Writer cannot write mapping data: " +
+             (toFile ? outputPath(kFileName) : kAnnotationName));
+    return false;
 }
 
 }  // namespace Ap::Vdm

@@ -31,22 +31,31 @@ bool isRegularFile(const std::string& path) { return InputFile(path).isOpen(); }
 
 bool hasContents(const std::string& path) { return InputFile(path).size() > 0; }
 
-// On failure the old file is untouched. A file that the project names already, outside the save's commit, is on the
-// disk, contents and name, when this returns; any other is put there by the save that takes it into the project.
-bool replaceKernelFile(const std::string& path, const BODY& body, int majorVersion, bool isProjects) {
+// The kernel writes the new file at `partial`, which then takes the name `path`; on failure the old file there is
+// untouched. Neither is synced here: the save that takes the file into the project puts it on the disk.
+bool replaceKernelFile(const std::string& path, const std::string& partial, const BODY& body, int majorVersion) {
     const std::string target = nativePath(path);
-    const std::string partial = target + ".partial";
+    const std::string written = nativePath(partial);
     // The kernel would write through a link that has this name.
-    removeFile(partial);
+    removeFile(written);
     std::error_code error;
-    if (Kernel::saveSatFile(Pl::ToIString(partial), &body, majorVersion) && (!isProjects || syncFile(partial))) {
+    if (Kernel::saveSatFile(Pl::ToIString(written), &body, majorVersion)) {
         // Renaming over a file makes the system flush the new one, which an empty file is not worth.
         if (std::filesystem::file_size(target, error) == 0) removeFile(target);
-        std::filesystem::rename(partial, target, error);
-        if (!error) return !isProjects || OpenFolder(splitPath(path).folder).syncEntries();
+        std::filesystem::rename(written, target, error);
+        if (!error) return true;
     }
-    removeFile(partial);
+    removeFile(written);
     return false;
+}
+
+std::string partialNameOf(const std::string& path) { return path + ".partial"; }
+
+// Where the new body goes when the writer's own file cannot take it: beside that file, with the same extension, so
+// that the project's copy keeps its name.
+std::string spareNameOf(const std::string& ownFile) {
+    const PathParts parts = splitPath(ownFile);
+    return parts.folder + parts.stem + ".next" + parts.extension;
 }
 
 // A second name of the same file, which costs the file system one operation where a copy costs several; neither name
@@ -81,6 +90,7 @@ bool Writer::save() {
     // The writer's own kernel files are only ever replaced, so the project's copy of each may be a second name of it.
     std::set<std::string> workingCopies;
     for (const auto& [id, path] : kernelFiles_) workingCopies.insert(path);
+    workingCopies.insert(spareKernelFiles_.begin(), spareKernelFiles_.end());
     VandoralMessages messages;
     const bool saved = saveProject(project_.projectBase(), outputPath(), messages, StorageMode::OneFile,
                                    {.companionFiles = &filesWithProject_,
@@ -89,6 +99,8 @@ bool Writer::save() {
     if (saved) {
         filesWithProject_.clear();
         filesGoneWithProject_.clear();
+        // The save has made each the project's copy, and has removed it in the same commit.
+        spareKernelFiles_.clear();
     }
     const std::string report = "Messages: " + messages.toText(true, true, true, false);
     if (saved) {
@@ -132,7 +144,8 @@ bool Writer::isWrittenAlready(BODY& body, const std::string& path) const {
            majorVersion == gkmMajorVersion(gkmVersion_);
 }
 
-bool Writer::writeKernelFile(const std::string& path, BODY& body, const std::string& shownPath, bool isProjects) {
+bool Writer::writeKernelFile(const std::string& path, const std::string& partial, BODY& body,
+                             const std::string& shownPath) {
     if (isWrittenAlready(body, path)) return true;
     reloadsAsRead_.erase(&body);
     Kernel::OwnedBody approximation;
@@ -140,7 +153,7 @@ bool Writer::writeKernelFile(const std::string& path, BODY& body, const std::str
         approximation = approximationOf(body);
         if (!approximation) logError("*SIM* approxBody failed " + shownPath);
     }
-    return replaceKernelFile(path, approximation ? *approximation : body, gkmMajorVersion(gkmVersion_), isProjects);
+    return replaceKernelFile(path, partial, approximation ? *approximation : body, gkmMajorVersion(gkmVersion_));
 }
 
 bool Writer::saveKernelFile(Geometry& geometry, BODY& body) {
@@ -153,23 +166,31 @@ bool Writer::saveKernelFile(Geometry& geometry, BODY& body) {
     // Messages name the project's copy here, or the writer's own file where the project has none in this folder.
     const std::string& path = projectsCopy.empty() ? ownFile : projectsCopy;
     const bool isKept = !projectsCopy.empty() && isWrittenAlready(body, projectsCopy);
-    if (!isKept && writeKernelFile(ownFile, body, path, /*isProjects=*/false)) {
+    if (!isKept && writeKernelFile(ownFile, partialNameOf(ownFile), body, path)) {
         // The project save takes it into the project's copy, as a second name of this file, together with the rest
         // of the project. A save cut short before that leaves the project as it was, shape and study alike.
         file.setSourcePath(ownFile);
         return true;
     }
-    // A kept body is in the project's copy already. Where the writer's own file cannot be written, the project's copy
-    // is replaced in its place.
-    if (!projectsCopy.empty() && (isKept || writeKernelFile(projectsCopy, body, path, /*isProjects=*/true))) {
-        // The project save keeps the file that it loaded unless it is told that this one has taken its place.
-        if (!isKept) file.setSourcePath(projectsCopy);
-        // The next export reloads the writer's own file, and would lose every tag that only the copy had; so it is
-        // made again unless it is that very file. What stands in its place that is not a file is left alone.
-        if (isSameFile(projectsCopy, ownFile) || (pathExists(ownFile) && !isRegularFile(ownFile)) ||
-            refreshWorkingCopy(projectsCopy, ownFile)) {
-            return true;
+    // A kept body is in the project's copy already. Where the writer's own file cannot be written, the body goes into
+    // a spare file, which the project save takes into the project's copy as it would the writer's own: the project's
+    // copy changes in the save's commit or not at all. The kernel writes it as the partial file of the project's copy,
+    // whose next contents it holds.
+    std::string bodyFile = isKept ? projectsCopy : std::string();
+    if (!isKept && !projectsCopy.empty()) {
+        const std::string spare = spareNameOf(ownFile);
+        if (writeKernelFile(spare, partialNameOf(projectsCopy), body, path)) {
+            file.setSourcePath(spare);
+            spareKernelFiles_.insert(spare);
+            filesGoneWithProject_.insert(splitPath(spare).fileName());
+            bodyFile = spare;
         }
+    }
+    // The next export reloads the writer's own file, and would lose every tag that only the project's copy has; so it
+    // is made again unless it is that very file. What stands in its place that is not a file is left alone.
+    if (!bodyFile.empty() && (isSameFile(bodyFile, ownFile) || (pathExists(ownFile) && !isRegularFile(ownFile)) ||
+                              refreshWorkingCopy(bodyFile, ownFile))) {
+        return true;
     }
     logError("*SIM* saveSatFile failed " + path);
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -826,6 +827,37 @@ TEST_F(Reexport, AChangedPartWhoseWorkingCopyCannotBeWrittenReplacesTheProjectsC
     // What was exported before is read from the project's copy.
     EXPECT_THAT(log.warnings, ElementsAre(kChanged + projectsCopy));
     EXPECT_THAT(log.errors, IsEmpty());
+
+    // Nothing is left beside the project, and the same writer saves it again.
+    const std::set<std::string> names = {"modelMapping.json", "project.json", fs::path(file).filename(),
+                                         fs::path(projectsCopy).filename()};
+    EXPECT_EQ(folder.names("out"), names);
+    ASSERT_TRUE(writer->save());
+    expectFolderToDescribe("out", {plate}, {2.7, 2, 0.5});
+    EXPECT_EQ(folder.names("out"), names);
+    EXPECT_THAT(log.errors, IsEmpty());
+}
+
+TEST_F(Reexport, AWorkingCopyWrittenInPlaceChangesTheProjectOutsideASaveAndAnExportAgainKeepsIt) {
+    const Shape original = perforatedPlate(0);
+    exportPart(original, {}, {2.4, 2, 0.5});
+    const std::string project = folder.read("out/project.json");
+    const auto tagsOf = [&](const std::string& path) {
+        std::vector<std::string> tags;
+        VandoralDataUtils::readGkmVandoralAttributes(readKernelFile(path).get(), tags);
+        return tags;
+    };
+
+    // As a program does that writes the body back to the file that it read it from.
+    const OwnedBody body = readKernelFile(workingCopy());
+    VandoralDataUtils::writeGkmVandoralAttribute(body.get(), "written in place");
+    ASSERT_TRUE(saveSatFile(Pl::ToIString(workingCopy()), body.get(), Writer::gkmMajorVersion(version)));
+    EXPECT_THAT(tagsOf(kernelFileOf(plate)), ElementsAre("written in place"));
+    EXPECT_EQ(folder.read("out/project.json"), project);
+
+    exportPart(original, {}, {17.8, 10, 0.5});
+    EXPECT_THAT(tagsOf(kernelFileOf(plate)), ElementsAre("written in place"));
+    EXPECT_THAT(log.warnings, IsEmpty());
 }
 
 // A single square sheet: one face, four edges and four vertices, each of which starts one of the edges.
@@ -844,7 +876,7 @@ TEST_F(OneSheet, TheMappingFileIsLaidOutAsTheJsonWriterLaysItOut) {
     writer.mappingDataLocation(Writer::EMappingDataLocation::File);
     ASSERT_TRUE(writer.createOutputDirecory());
     writer.addModel(design.root(), false);
-    ASSERT_TRUE(writer.writeModel());
+    ASSERT_TRUE(writer.writeModel() && writer.save());
 
     // The face has the host id 1 and the edges 2 to 5; a vertex is named through the edge that starts at it.
     const std::string body =
@@ -1065,13 +1097,16 @@ TEST_F(Export, TheOldestReleaseGetsApproximatedBodiesInSatFiles) {
 TEST_F(Export, MappingDataThatCannotBeWrittenIsAFailure) {
     writer->writeMappingData(true);
     writer->mappingDataLocation(Writer::EMappingDataLocation::File);
-    ASSERT_TRUE(writer->writeModel());
+    ASSERT_TRUE(writer->writeModel() && writer->save());
     EXPECT_EQ(Pl::JSONNode(folder.read("out/modelMapping.json")).stringify(false), R"({"bodies":{}})");
 
+    // The save that cannot put it in place leaves the earlier project, which has no bodies.
     fs::remove(folder / "out/modelMapping.json");
     folder.write("out/modelMapping.json/in the way", "");
-    EXPECT_FALSE(describeModel());
+    ASSERT_TRUE(describeModel());
+    EXPECT_FALSE(writer->save());
     EXPECT_THAT(log.errors, ElementsAre(HasSubstr("modelMapping.json")));
+    EXPECT_THAT(reopened("out").getGeometry(), IsEmpty());
 }
 
 TEST_F(Export, LookupsStayRightWhenGeometriesAreDropped) {

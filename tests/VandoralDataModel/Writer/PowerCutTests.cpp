@@ -2,6 +2,8 @@
 #include <Support/ScratchFolder.h>
 #include <VandoralDataModel/AddIn.h>
 
+#include <filesystem>
+#include <functional>
 #include <sstream>
 
 // Exports that the power fails in, at any point, and what the disk holds afterwards.
@@ -36,11 +38,30 @@ std::string outlineOf(const std::string& folder) {
         }
     }
     for (const Model::VandoralMessage& warning : messages.warnings) outline << "; " << warning.toText();
+    if (const std::optional<std::string> mapping = Model::readFile(Model::joinPath(folder, "modelMapping.json"))) {
+        outline << "; mapping data of " << mapping->size() << " bytes hashed to " << std::hash<std::string>()(*mapping);
+    }
     return outline.str();
 }
 
 struct ExportPowerCut : testing::Test {
     std::vector<std::string> exportOf(const char* shift) const { return {RECORDED_EXPORT, folder / "out", shift}; }
+
+    std::vector<std::string> exportWithMappingFileOf(const char* shift) const {
+        return {RECORDED_EXPORT, folder / "out", shift, "file"};
+    }
+
+    /// Puts a folder that is not empty in the place of the writer's own copy of the plate's kernel file, so that no
+    /// export can replace that copy.
+    void blockWorkingCopy() const {
+        for (const std::string& name : Model::listFolderNames(folder / "out")) {
+            if (!name.ends_with(".gkt") || name.ends_with(".file.gkt")) continue;
+            ASSERT_TRUE(Model::removeFile(folder / ("out/" + name)));
+            folder.write("out/" + name + "/in the way", "");
+            return;
+        }
+        FAIL() << "no working copy";
+    }
 
     Support::ScratchFolder folder;
 };
@@ -52,6 +73,44 @@ TEST_F(ExportPowerCut, APowerCutInTheFirstExportLeavesNoProjectOrTheWholeOne) {
 TEST_F(ExportPowerCut, APowerCutInAnExportOfAChangedBodyLeavesTheOldProjectOrTheNewOneWithItsOwnShape) {
     ASSERT_TRUE(Support::runProgram(exportOf("0")));
     Support::expectEachPowerCutToLeaveTheOldOrTheNew(exportOf("0.3"), folder.path(), folder / "out", outlineOf);
+}
+
+TEST_F(ExportPowerCut, APowerCutInAnExportWithAMappingFileLeavesTheOldProjectOrTheNewOneWithItsOwnMapping) {
+    // The first export, and one again of a changed body.
+    ASSERT_TRUE(Support::expectEachPowerCutToLeaveTheOldOrTheNew(exportWithMappingFileOf("0"), folder.path(),
+                                                                 folder / "out", outlineOf));
+    Support::expectEachPowerCutToLeaveTheOldOrTheNew(exportWithMappingFileOf("0.3"), folder.path(), folder / "out",
+                                                     outlineOf);
+}
+
+TEST_F(ExportPowerCut, APowerCutInAnExportWhoseWorkingCopyCannotBeReplacedLeavesTheOldProjectOrTheNewOne) {
+    ASSERT_TRUE(Support::runProgram(exportWithMappingFileOf("0")));
+    blockWorkingCopy();
+    Support::expectEachPowerCutToLeaveTheOldOrTheNew(exportWithMappingFileOf("0.3"), folder.path(), folder / "out",
+                                                     outlineOf);
+}
+
+TEST_F(ExportPowerCut, AKilledExportLeavesTheOldProjectOrTheNewOneWithItsOwnShapeAndMapping) {
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+    };
+    const Case cases[] = {
+        {"a first export", [] {}},
+        {"an export again", [&] { ASSERT_TRUE(Support::runProgram(exportWithMappingFileOf("0"))); }},
+        {"an export again whose working copy cannot be replaced",
+         [&] {
+             ASSERT_TRUE(Support::runProgram(exportWithMappingFileOf("0")));
+             blockWorkingCopy();
+         }},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        std::filesystem::remove_all(folder / "out");
+        each.before();
+        Support::expectEachKillToLeaveTheOldOrTheNew(exportWithMappingFileOf("0.3"), folder.path(), folder / "out",
+                                                     outlineOf);
+    }
 }
 
 }  // namespace
