@@ -7,6 +7,7 @@
 #include <DataModel/Platform/Text.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace VandoralDataModel {
 namespace {
@@ -323,11 +324,13 @@ bool FolderUpdate::commit() {
         if (!file->close()) return false;
     }
     const SaveJournal journal = plannedChanges();
-    if (journal.renamed.size() + journal.removed.size() > 1) {
-        return putJournalInPlace(journal) && journal.carryOut(folder_, &otherFailure_);
-    }
     // A single step is all or nothing in itself.
-    return commitInOneStep(journal);
+    const bool isDone = journal.renamed.size() + journal.removed.size() > 1
+                            ? putJournalInPlace(journal) && journal.carryOut(folder_, &otherFailure_)
+                            : commitInOneStep(journal);
+    // What the host wrote is in place now. The folder goes before anyone notes how the save has left the folder.
+    if (isDone && std::exchange(hasWritingFolder_, false)) removeWritingFolder(writingFolder());
+    return isDone;
 }
 
 FileResult FolderUpdate::failure() const {

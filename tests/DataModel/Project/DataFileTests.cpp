@@ -389,6 +389,19 @@ TEST_P(ProjectWithFiles, ASaveInPlaceWritesOnlyTheArraysThatWereSet) {
     EXPECT_EQ(std::pair(inodeOf("result.file.vdl"), inodeOf("thumb.file.png")), before);
 }
 
+/// The host's file goes through a folder of the save's own, which is gone once the save has noted how it left the
+/// folder: the next save in place can tell that no one else has saved there, and writes only what changed.
+TEST_P(ProjectWithFiles, ASaveInPlaceAfterOneWithAHostsFileWritesOnlyWhatChanged) {
+    if (GetParam() == StorageMode::OneFile) GTEST_SKIP() << "a save as one document has the host write its file anew";
+    std::map<std::string, std::optional<FileStamp>> before;
+    for (const std::string& name : folder.names()) before[name] = stampOf(folder / name);
+    project.getProblemDefinitionStudies()[0].setDescription("changed");
+    ASSERT_TRUE(saves(project, folder, GetParam()));
+    for (const std::string& name : folder.names()) {
+        EXPECT_EQ(stampOf(folder / name) != before[name], name == "study.json") << name;
+    }
+}
+
 TEST_P(ProjectWithFiles, AFileWithoutAnExtensionKeepsItsName) {
     sources.write("view", "picture");
     project.getThumbnail().setSourcePath(sources / "view");
