@@ -81,7 +81,7 @@ public:
 
     /// Becomes what `other` is, as an assignment of its own class makes it, where `other` is of exactly that class.
     /// False, and nothing changes, otherwise.
-    virtual bool assign(const VandoralObject& /*other*/) { return false; }
+    virtual bool assignFrom(const VandoralObject& /*other*/) { return false; }
 
     /// Whether `other` is of the same class and has the same id and properties. A "Name", a date and the state are not
     /// compared. `compareFileContents` counts only when file-backed members are compared directly.

@@ -207,7 +207,7 @@ private:
             messages_ = &callersMessages_;
             const std::optional<std::uint64_t>& refused = cache_->heldFolder().entriesWhenRefused();
             if (refused && refused == entriesStampOf(cache_->folderPath())) {
-                if (!root_.assign(*copy)) return readFound(id);
+                if (!root_.assignFrom(*copy)) return readFound(id);
                 appendMessages(std::move(found), *messages_);
                 return code;
             }
