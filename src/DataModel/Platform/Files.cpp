@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -214,27 +215,82 @@ std::optional<std::uint64_t> entriesStampOf(std::string_view folder) {
     return sum;
 }
 
+namespace {
+
+/// The files of one `syncFiles`, handed out to the threads that sync them.
+class SharedSyncs {
+public:
+    explicit SharedSyncs(const std::vector<std::string>& paths) : paths_(paths) {
+        // Reserved here, so that a helper thread never needs memory to give a file back.
+        left_.reserve(paths.size());
+    }
+
+    /// Takes file after file until none is left. A file that cannot be opened for want of descriptors, or that meets
+    /// any other trouble of this thread's own, is given back for `syncLeft`, and this thread takes no more: those
+    /// still at work then share what the process has left.
+    void syncSome() noexcept {
+        for (std::size_t index = next_++; index < paths_.size(); index = next_++) {
+            try {
+                FileResult synced = syncFile(paths_[index]);
+                if (synced) continue;
+                const std::lock_guard guard(mutex_);
+                if (isForWantOfDescriptors(synced.error)) {
+                    left_.push_back(index);
+                    return;
+                }
+                if (!failure_.error) failure_ = std::move(synced);
+            } catch (const std::exception&) {
+                const std::lock_guard guard(mutex_);
+                left_.push_back(index);
+                return;
+            }
+        }
+    }
+
+    /// Once every other thread is done: what they gave back or never took, one file after the other. The first
+    /// failure of all, if any.
+    FileResult syncLeft() {
+        for (std::size_t index = next_++; index < paths_.size(); index = next_++) left_.push_back(index);
+        for (const std::size_t index : left_) {
+            if (FileResult synced = syncFile(paths_[index]); !synced && !failure_.error) failure_ = std::move(synced);
+        }
+        return std::move(failure_);
+    }
+
+private:
+    static bool isForWantOfDescriptors(const std::error_code& error) {
+        return error == std::errc::too_many_files_open || error == std::errc::too_many_files_open_in_system;
+    }
+
+    const std::vector<std::string>& paths_;
+    std::atomic<std::size_t> next_ = 0;
+    std::mutex mutex_;
+    std::vector<std::size_t> left_;
+    FileResult failure_;
+};
+
+}  // namespace
+
 FileResult syncFiles(const std::vector<std::string>& paths) {
     // The disk takes many requests at once far faster than one after the other.
     constexpr std::size_t kFilesPerThread = 4;
     constexpr std::size_t kMostThreads = 128;
-    std::atomic<std::size_t> next = 0;
-    std::mutex failureMutex;
-    FileResult failure;
-    const auto syncSome = [&] {
-        for (std::size_t index = next++; index < paths.size(); index = next++) {
-            if (FileResult synced = syncFile(paths[index]); !synced) {
-                const std::lock_guard guard(failureMutex);
-                if (!failure.error) failure = std::move(synced);
-            }
+    SharedSyncs syncs(paths);
+    {
+        const std::size_t threads = std::min((paths.size() + kFilesPerThread - 1) / kFilesPerThread, kMostThreads);
+        const std::size_t helperCount = threads > 0 ? threads - 1 : 0;
+        // Joined on the way out, however that is left.
+        std::vector<std::jthread> helpers;
+        // A process may be allowed no more threads, or lack the memory for them; then the syncs are shared among
+        // those that did start, down to this one alone.
+        try {
+            helpers.reserve(helperCount);
+            while (helpers.size() < helperCount) helpers.emplace_back([&syncs] { syncs.syncSome(); });
+        } catch (const std::exception&) {
         }
-    };
-    const std::size_t threads = std::min((paths.size() + kFilesPerThread - 1) / kFilesPerThread, kMostThreads);
-    std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(syncSome);
-    syncSome();
-    for (std::thread& helper : helpers) helper.join();
-    return failure;
+        syncs.syncSome();
+    }
+    return syncs.syncLeft();
 }
 
 std::optional<std::uint64_t> unwrittenBytes() {
