@@ -580,7 +580,8 @@ bool haveSameBytes(const ReadableFile& a, const ReadableFile& b) {
 
 namespace {
 
-/// Of the limit on open files, the part that held files may take: a quarter.
+/// Of the limit on open files, the part that held files may take: a quarter. No more is held unless as much again is
+/// still free beyond the lowest free descriptor, for the rest of the process and for a save.
 constexpr rlim_t kHeldShare = 4;
 
 std::atomic<std::size_t>& heldFileCount() {
@@ -588,11 +589,24 @@ std::atomic<std::size_t>& heldFileCount() {
     return count;
 }
 
+/// The system gives each file that is opened the lowest free number, so all those below it are taken. The limit
+/// itself if there is none.
+rlim_t lowestFreeDescriptor(rlim_t limit) {
+    if (::fcntl(0, F_GETFD) < 0 && errno == EBADF) return 0;
+    const int free = ::fcntl(0, F_DUPFD_CLOEXEC, 0);
+    if (free < 0) return limit;
+    ::close(free);
+    return static_cast<rlim_t>(free);
+}
+
+/// How many files may be held now, all together: none while the process has little room left for its other files.
 std::size_t heldFileAllowance() {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
     if (limit.rlim_cur == RLIM_INFINITY) return HeldFileSlot::kMost;
-    return static_cast<std::size_t>(std::min<rlim_t>(limit.rlim_cur / kHeldShare, HeldFileSlot::kMost));
+    const rlim_t share = limit.rlim_cur / kHeldShare;
+    if (lowestFreeDescriptor(limit.rlim_cur) + share >= limit.rlim_cur) return 0;
+    return static_cast<std::size_t>(std::min<rlim_t>(share, HeldFileSlot::kMost));
 }
 
 }  // namespace

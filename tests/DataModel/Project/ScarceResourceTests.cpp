@@ -182,7 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
     Limits, FewDescriptors,
     testing::Values(DescriptorShortage{"IntoAnEmptyFolderWithTwelveFree", 1024, 0, 12, 148, 0, false},
                     DescriptorShortage{"ElsewhereOf104FilesWithALimitOf40", 40, 0, 0, 2, 13, true},
-                    DescriptorShortage{"ElsewhereOf204FilesWithALimitOf64", 64, 0, 0, 19, 20, true}),
+                    DescriptorShortage{"ElsewhereOf204FilesWithALimitOf64", 64, 0, 0, 19, 20, true},
+                    DescriptorShortage{"ElsewhereWhileTheHostHas200Of256", 256, 200, 0, 0, 60, true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A save syncs its files from many threads at once, each with a file open; with few descriptors to spare it takes
