@@ -258,8 +258,10 @@ public:
     }
 
 private:
+    // The reasons come from `lastError`. This asks nothing of their category, since a checker of dynamic types that
+    // watches such a call may need a descriptor itself.
     static bool isForWantOfDescriptors(const std::error_code& error) {
-        return error == std::errc::too_many_files_open || error == std::errc::too_many_files_open_in_system;
+        return &error.category() == &std::generic_category() && (error.value() == EMFILE || error.value() == ENFILE);
     }
 
     const std::vector<std::string>& paths_;

@@ -128,6 +128,10 @@ INSTANTIATE_TEST_SUITE_P(Limits, FewThreads,
                                          ThreadLimit{"TwoHundredMegabytes", RLIMIT_AS, 200 * kMegabyte}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// Of fewer than some hundreds of files, so that the save always syncs each file by itself, rather than the whole file
+// system where that holds little else unwritten.
+constexpr int kLoadsOfManyFiles = 80;
+
 // A save of many files would sync them from many threads; with fewer, or none to spare, it syncs them from those that
 // it can start, down to its own alone.
 TEST_P(FewThreads, ASaveOfManyFilesSyncsThemWithTheThreadsThatItCanStart) {
@@ -138,10 +142,10 @@ TEST_P(FewThreads, ASaveOfManyFilesSyncsThemWithTheThreadsThatItCanStart) {
     }
     ASSERT_TRUE(endsWellInAProcessOfItsOwn([&] {
         if (!limitThreads(GetParam())) return false;
-        ProjectSimulation project = projectOf(120, 0);
+        ProjectSimulation project = projectOf(kLoadsOfManyFiles, 0);
         return holds(saves(project, folder, StorageMode::SeparatedFiles));
     }));
-    EXPECT_TRUE(holdsAsSaved(folder, projectOf(120, 0), StorageMode::SeparatedFiles));
+    EXPECT_TRUE(holdsAsSaved(folder, projectOf(kLoadsOfManyFiles, 0), StorageMode::SeparatedFiles));
 }
 
 /// A host that may open `limit` files, and has opened `hostFiles` of them itself, or all but `leftFree` by the time
@@ -180,7 +184,8 @@ class FewDescriptors : public testing::TestWithParam<DescriptorShortage> {};
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, FewDescriptors,
-    testing::Values(DescriptorShortage{"IntoAnEmptyFolderWithTwelveFree", 1024, 0, 12, 148, 0, false},
+    testing::Values(DescriptorShortage{"OfManyFilesWithTwelveFree", 1024, 0, 12, kLoadsOfManyFiles, 0, false},
+                    DescriptorShortage{"Of451FilesWithTwelveFree", 1024, 0, 12, 148, 0, false},
                     DescriptorShortage{"ElsewhereOf104FilesWithALimitOf40", 40, 0, 0, 2, 13, true},
                     DescriptorShortage{"ElsewhereOf204FilesWithALimitOf64", 64, 0, 0, 19, 20, true},
                     DescriptorShortage{"ElsewhereWhileTheHostHas200Of256", 256, 200, 0, 0, 60, true}),
