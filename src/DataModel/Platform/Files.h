@@ -87,9 +87,9 @@ std::optional<FileStamp> stampOf(std::string_view path);
 /// for the folder does not count. Nothing if the folder cannot be listed.
 std::optional<std::uint64_t> entriesStampOf(std::string_view folder);
 
-/// Waits until the contents of each file are on the disk, working on many at once with as many threads as it can
-/// start, down to the caller's alone, and fewer open files at once where the process may open no more. The first
-/// failure, if any.
+/// Waits until the contents of each file are on the disk. A few it syncs from the caller's thread; more it works on
+/// many at once, with as many threads as it can start, down to the caller's alone, and with fewer open files at once
+/// where the process may open no more. The first failure, if any.
 FileResult syncFiles(const std::vector<std::string>& paths);
 
 /// How much data the system as a whole holds that is not on the disk yet, as far as it tells.
