@@ -32,6 +32,8 @@ constexpr Ratio kRatios[] = {
     {"save, one document / syncing only files", "save/one/large", "save/one/large/files-synced", 1.1},
     {"save in place of 10 objects right after 512 MB of another program's unsynced writes / alone",
      "save/ten-objects-in-place/beside-unsynced-writes", "save/ten-objects-in-place", 10},
+    {"save in place of 10 changed objects / syncing from its own thread alone", "save/ten-changed-objects-in-place",
+     "save/ten-changed-objects-in-place/own-thread", 1.1},
     {"switch of 6,000 loads to one document / a save in place", "switch/separate-to-one", "save/separate-in-place",
      1.5},
     {"comparison / a tenth of the objects", "compare/large", "compare/small", 15},

@@ -39,6 +39,17 @@ void measureSyncingOnlyFiles(benchmark::State& state, Work work) {
     syncsOnlyFiles = false;
 }
 
+/// Whether no thread can be started, as though the process were allowed no more.
+extern bool startsNoThreads;
+
+/// Times `work` as `measure` does, in a process that can start no thread while it runs.
+template <class Work>
+void measureWithoutThreads(benchmark::State& state, Work work) {
+    startsNoThreads = true;
+    measure(state, work);
+    startsNoThreads = false;
+}
+
 /// The time of work that failed would mean nothing.
 inline void require(bool succeeded, const char* what) {
     if (succeeded) return;

@@ -188,6 +188,30 @@ void addSmallSaveInPlace(const std::string& name, int othersMegabytes) {
     });
 }
 
+/// A project of `loadCount` loads in separate documents, each of its objects changed, saved in place: where threads can
+/// be started, or where none can, so that the save syncs its files from its own thread alone.
+void addChangedSaveInPlace(const std::string& name, int loadCount, bool startsThreads) {
+    add(name, [=](benchmark::State& state) {
+        const SavedProject folder(loadCount, StorageMode::SeparatedFiles);
+        ProjectSimulation project;
+        load(project, folder);
+        project.setDescription("changed");
+        auto& study = dynamic_cast<ProblemDefinitionStudySimulation&>(project.getProblemDefinitionStudies()[0]);
+        study.setName("changed");
+        for (std::size_t i = 0; i < study.getLoads().size(); ++i) {
+            auto& load = dynamic_cast<ForceLoad&>(study.getLoads()[i]);
+            load.setMagnitude(1.0 + static_cast<double>(i));
+            load.getDirectionUnitVector().setX(0.1);
+        }
+        ::sync();
+        if (startsThreads) {
+            measure(state, [&] { save(project, folder, StorageMode::SeparatedFiles); });
+        } else {
+            measureWithoutThreads(state, [&] { save(project, folder, StorageMode::SeparatedFiles); });
+        }
+    });
+}
+
 void addComparison(const std::string& size, int loadCount) {
     add("compare/" + size, [=](benchmark::State& state) {
         const SavedProject first(loadCount);
@@ -241,6 +265,8 @@ void addProjectBenchmarks() {
     addSaveInPlace("switch/separate-to-one", StorageMode::OneFile);
     addSmallSaveInPlace("save/ten-objects-in-place", 0);
     addSmallSaveInPlace("save/ten-objects-in-place/beside-unsynced-writes", 512);
+    addChangedSaveInPlace("save/ten-changed-objects-in-place", 4, /*startsThreads=*/true);
+    addChangedSaveInPlace("save/ten-changed-objects-in-place/own-thread", 4, /*startsThreads=*/false);
     for (const auto& [size, loadCount] : {std::pair<std::string, int>{"small", kSmall}, {"large", kLarge}}) {
         addLoadAndSave("one/" + size, loadCount, StorageMode::OneFile);
         addLoadAndSave("separate/" + size, loadCount, StorageMode::SeparatedFiles);

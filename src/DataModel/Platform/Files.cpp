@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -267,27 +268,88 @@ std::optional<std::uint64_t> entriesStampOf(std::string_view folder) {
     return sum;
 }
 
-FileResult syncFiles(const std::vector<std::string>& paths) {
-    // The disk takes many requests at once far faster than one after the other.
-    constexpr std::size_t kFilesPerThread = 4;
-    constexpr std::size_t kMostThreads = 128;
-    std::atomic<std::size_t> next = 0;
-    std::mutex failureMutex;
-    FileResult failure;
-    const auto syncSome = [&] {
-        for (std::size_t index = next++; index < paths.size(); index = next++) {
-            if (FileResult synced = syncFile(paths[index]); !synced) {
-                const std::lock_guard guard(failureMutex);
-                if (!failure.error) failure = std::move(synced);
+namespace {
+
+/// The files of one `syncFiles`, handed out to the threads that sync them.
+class SharedSyncs {
+public:
+    explicit SharedSyncs(const std::vector<std::string>& paths) : paths_(paths) {
+        // Reserved here, so that a helper thread never needs memory to give a file back.
+        left_.reserve(paths.size());
+    }
+
+    /// Takes file after file until none is left. A file that cannot be opened for want of descriptors, or that meets
+    /// any other trouble of this thread's own, is given back for `syncLeft`, and this thread takes no more: those
+    /// still at work then share what the process has left.
+    void syncSome() noexcept {
+        for (std::size_t index = next_++; index < paths_.size(); index = next_++) {
+            try {
+                FileResult synced = syncFile(paths_[index]);
+                if (synced) continue;
+                const std::lock_guard guard(mutex_);
+                if (isForWantOfDescriptors(synced.error)) {
+                    left_.push_back(index);
+                    return;
+                }
+                if (!failure_.error) failure_ = std::move(synced);
+            } catch (const std::exception&) {
+                const std::lock_guard guard(mutex_);
+                left_.push_back(index);
+                return;
             }
         }
-    };
-    const std::size_t threads = std::min((paths.size() + kFilesPerThread - 1) / kFilesPerThread, kMostThreads);
-    std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(syncSome);
-    syncSome();
-    for (std::thread& helper : helpers) helper.join();
-    return failure;
+    }
+
+    /// Once every other thread is done: what they gave back or never took, one file after the other. The first
+    /// failure of all, if any.
+    FileResult syncLeft() {
+        for (std::size_t index = next_++; index < paths_.size(); index = next_++) left_.push_back(index);
+        for (const std::size_t index : left_) {
+            if (FileResult synced = syncFile(paths_[index]); !synced && !failure_.error) failure_ = std::move(synced);
+        }
+        return std::move(failure_);
+    }
+
+private:
+    // The reasons come from `lastError`. This asks nothing of their category, since a checker of dynamic types that
+    // watches such a call may need a descriptor itself.
+    static bool isForWantOfDescriptors(const std::error_code& error) {
+        return &error.category() == &std::generic_category() && (error.value() == EMFILE || error.value() == ENFILE);
+    }
+
+    const std::vector<std::string>& paths_;
+    std::atomic<std::size_t> next_ = 0;
+    std::mutex mutex_;
+    std::vector<std::size_t> left_;
+    FileResult failure_;
+};
+
+}  // namespace
+
+FileResult syncFiles(const std::vector<std::string>& paths) {
+    // The disk takes many requests at once far faster than one after the other. But starting a thread costs about as
+    // much as the wait for one small file, so a few files are synced from this thread alone: on ext4, threads saved
+    // nothing for five files, about a sixth of the wait for six to eight, and a quarter or more from ten on; where a
+    // sync costs next to nothing, as in memory, they only add to it.
+    constexpr std::size_t kFewestForHelpers = 8;
+    constexpr std::size_t kFilesPerThread = 4;
+    constexpr std::size_t kMostThreads = 128;
+    SharedSyncs syncs(paths);
+    {
+        const std::size_t threads = std::min((paths.size() + kFilesPerThread - 1) / kFilesPerThread, kMostThreads);
+        const std::size_t helperCount = paths.size() >= kFewestForHelpers ? threads - 1 : 0;
+        // Joined on the way out, however that is left.
+        std::vector<std::jthread> helpers;
+        // A process may be allowed no more threads, or lack the memory for them; then the syncs are shared among
+        // those that did start, down to this one alone.
+        try {
+            helpers.reserve(helperCount);
+            while (helpers.size() < helperCount) helpers.emplace_back([&syncs] { syncs.syncSome(); });
+        } catch (const std::exception&) {
+        }
+        syncs.syncSome();
+    }
+    return syncs.syncLeft();
 }
 
 std::optional<std::uint64_t> unwrittenBytes() {
@@ -729,7 +791,8 @@ bool haveSameBytes(const ReadableFile& a, const ReadableFile& b) {
 
 namespace {
 
-/// Of the limit on open files, the part that held files may take: a quarter.
+/// Of the limit on open files, the part that held files may take: a quarter. No more is held unless as much again is
+/// still free beyond the lowest free descriptor, for the rest of the process and for a save.
 constexpr rlim_t kHeldShare = 4;
 
 std::atomic<std::size_t>& heldFileCount() {
@@ -737,11 +800,24 @@ std::atomic<std::size_t>& heldFileCount() {
     return count;
 }
 
+/// The system gives each file that is opened the lowest free number, so all those below it are taken. The limit
+/// itself if there is none.
+rlim_t lowestFreeDescriptor(rlim_t limit) {
+    if (::fcntl(0, F_GETFD) < 0 && errno == EBADF) return 0;
+    const int free = ::fcntl(0, F_DUPFD_CLOEXEC, 0);
+    if (free < 0) return limit;
+    ::close(free);
+    return static_cast<rlim_t>(free);
+}
+
+/// How many files may be held now, all together: none while the process has little room left for its other files.
 std::size_t heldFileAllowance() {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
     if (limit.rlim_cur == RLIM_INFINITY) return HeldFileSlot::kMost;
-    return static_cast<std::size_t>(std::min<rlim_t>(limit.rlim_cur / kHeldShare, HeldFileSlot::kMost));
+    const rlim_t share = limit.rlim_cur / kHeldShare;
+    if (lowestFreeDescriptor(limit.rlim_cur) + share >= limit.rlim_cur) return 0;
+    return static_cast<std::size_t>(std::min<rlim_t>(share, HeldFileSlot::kMost));
 }
 
 }  // namespace

@@ -97,7 +97,9 @@ bool leadsOutOfItsFolder(std::string_view path);
 /// The file in which saves wait for the folder does not count. Nothing if the folder cannot be listed.
 std::optional<std::uint64_t> entriesStampOf(std::string_view folder);
 
-/// Waits until the contents of each file are on the disk, working on many at once. The first failure, if any.
+/// Waits until the contents of each file are on the disk. A few it syncs from the caller's thread; more it works on
+/// many at once, with as many threads as it can start, down to the caller's alone, and with fewer open files at once
+/// where the process may open no more. The first failure, if any.
 FileResult syncFiles(const std::vector<std::string>& paths);
 
 /// How much data the system as a whole holds that is not on the disk yet, as far as it tells.
@@ -110,7 +112,8 @@ public:
     enum class Lock { Shared, Exclusive };
 
     /// Where an exclusive lock that has to wait queues, so that shared ones that come later wait for it in turn. It is
-    /// there only while someone waits, and no load or save takes it for a part of the project.
+    /// there while someone waits; one that was killed as it waited leaves it until the next save of the folder. No load
+    /// or save takes it for a part of the project.
     static constexpr const char* kQueueFileName = "save.vandoral-lock";
 
     /// Opening needs no right to write the folder.
@@ -123,9 +126,9 @@ public:
     static std::error_code busy();
 
     /// Takes the system's advisory lock on the folder itself, in the place of the one held, waiting at most `wait` for
-    /// other processes to let it go: any number may share it, one alone may hold it exclusively. It needs no file and
-    /// goes with the process, however that ends. Fails with `busy()` after the wait; where the file system has no such
-    /// locks, succeeds without one.
+    /// other processes, and other threads of this one, to let it go: any number may share it, one alone may hold it
+    /// exclusively. It needs no file and goes with the process, however that ends. Fails with `busy()` after the wait;
+    /// where the file system has no such locks, succeeds without one.
     ///
     /// Holders take turns: an exclusive lock that has to wait for shared ones keeps new ones from starting, through
     /// the lock of the file `kQueueFileName` in the folder, so it waits only for those that hold it now; and a shared
@@ -236,9 +239,11 @@ private:
 /// Compares in constant memory. False unless both are open.
 bool haveSameBytes(const ReadableFile& a, const ReadableFile& b);
 
-/// A claim on one of the files that the process keeps open for later. All claims together, from every thread, stay
-/// below a quarter of the process's limit on open files, as the limit is when each is made, and below `kMost`; the
-/// rest of the limit is left to the process's other files.
+/// A claim on one of the files that the process keeps open for later. All claims together, from every thread, take at
+/// most a quarter of the process's limit on open files, as the limit is when each is made, and at most `kMost`; the
+/// rest of the limit is left to the process's other files. Nor is a claim made while fewer than a quarter of the limit
+/// lie above the lowest descriptor that is free, since all below that are taken: a host that has opened most of its
+/// files itself keeps that room for them, and for a save.
 class HeldFileSlot {
 public:
     static constexpr std::size_t kMost = 4096;

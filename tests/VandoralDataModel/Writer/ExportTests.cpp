@@ -1,12 +1,17 @@
 #include <Support/Assembly.h>
 #include <Support/Child.h>
 
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <random>
@@ -813,6 +818,37 @@ TEST_F(Reexport, MappingDataMovedElsewhereOrDroppedLeavesNothingOfTheEarlierExpo
         EXPECT_EQ(mappingPlace(reopened("out")), each.after);
     }
     EXPECT_THAT(log.errors, IsEmpty());
+}
+
+// An export syncs the files that it writes from threads of its own; in a host that may start none, it syncs them from
+// the host's thread. The system counts the processes of a user who is not root, so root takes the place of one.
+TEST_F(Reexport, AnExportWhereNoThreadCanBeStartedSyncsFromTheHostsOwn) {
+    constexpr int kPlates = 20;
+    constexpr uid_t kNobody = 65534;
+    if (getuid() == 0) {
+        ASSERT_EQ(chown(folder.path().c_str(), kNobody, kNobody), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(folder.path())) {
+            ASSERT_EQ(chown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
+        }
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        const rlimit none{1, 1};
+        const bool isUnprivileged =
+            getuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0);
+        bool exported = false;
+        try {
+            if (isUnprivileged && setrlimit(RLIMIT_NPROC, &none) == 0) exportPlates(kPlates, 1);
+            exported = !testing::Test::HasFailure();
+        } catch (const std::exception& exception) {
+            std::cerr << "uncaught: " << exception.what() << '\n';
+        }
+        _exit(exported ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ended with status " << status;
+    EXPECT_EQ(reopened("out").getGeometry().size(), kPlates);
 }
 
 TEST_F(Reexport, AChangedPartWhoseWorkingCopyCannotBeWrittenReplacesTheProjectsCopy) {
