@@ -751,9 +751,13 @@ TEST_P(SharedFolder, ASaveInPlaceSeesAnothersSavesWhateverNumbersTheirFilesGet) 
         setMagnitude(ours, 2, 3.0);
         setMagnitude(ours, 3, 3.0);
         ASSERT_TRUE(saves(ours, folder, GetParam()));
-        ProjectSimulation reopened;
-        ASSERT_TRUE(loads(reopened, folder));
-        EXPECT_EQ(outlineOf(reopened), outlineOf(ours));
+        // Reopened by a process that has nothing of the project in memory.
+        runInChild(
+            [&, saved = outlineOf(ours)] {
+                ProjectSimulation reopened;
+                return loads(reopened, folder) && outlineOf(reopened) == saved;
+            },
+            std::chrono::minutes(1));
         EXPECT_EQ(differencesFromASaveAlone(folder, ours, GetParam()), "");
     }
     RecordProperty("runs in which every file had its number back", numbersCameBack);
