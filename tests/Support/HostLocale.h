@@ -1,7 +1,11 @@
 #pragma once
 
+#include <Support/Child.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <locale>
 #include <optional>
 #include <stdexcept>
@@ -26,6 +30,21 @@ inline std::optional<std::locale> localeNamed(const char* name) {
         ADD_FAILURE() << "This machine lacks the locale " << name
                       << ", which this test needs; `./dev test` installs it (on Debian, from the package locales).";
         return std::nullopt;
+    }
+}
+
+/// Runs `work` in a process of its own under each of those locales, made the process's global one; each must succeed.
+inline void runUnderEachHostLocale(const std::function<bool()>& work) {
+    for (const char* name : kHostLocales) {
+        SCOPED_TRACE(name);
+        const std::optional<std::locale> host = localeNamed(name);
+        if (!host) continue;
+        runInChild(
+            [&] {
+                std::locale::global(*host);
+                return work();
+            },
+            std::chrono::seconds(60));
     }
 }
 

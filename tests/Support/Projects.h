@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <json/reader.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -130,6 +131,21 @@ inline std::vector<std::string> idsIn(const Model::ObjectSequence& sequence) {
     std::vector<std::string> ids;
     for (std::size_t i = 0; i < sequence.size(); ++i) ids.push_back(sequence.objectAt(i).id().text());
     return ids;
+}
+
+/// What `compareFolders` finds between two folders, passing over the names `excluded`: nothing where they hold the same
+/// project, and else the first ten differences.
+inline std::string folderDifferences(const ScratchFolder& folder, const ScratchFolder& other,
+                                     const std::vector<std::string>& excluded = {}) {
+    constexpr std::size_t kShown = 10;
+    Model::FolderComparison comparison;
+    comparison.excludedNames = excluded;
+    if (Model::compareFolders(comparison, folder.path(), other.path())) return {};
+    const std::vector<Model::FileDifference>& found = comparison.result.fileDifferences;
+    std::string differences;
+    for (std::size_t i = 0; i < std::min(found.size(), kShown); ++i) differences += found[i].text + '\n';
+    if (found.size() > kShown) differences += "and " + std::to_string(found.size() - kShown) + " more\n";
+    return differences.empty() ? "differs" : differences;
 }
 
 }  // namespace Support

@@ -645,25 +645,12 @@ TEST(Threads, SeparateProjectsSaveAndLoadAtOnce) {
     }
 }
 
-/// The differences that `compareFolders` finds between two folders, passing over `others`.
-std::string differencesBetween(const ScratchFolder& folder, const ScratchFolder& other,
-                               const std::vector<std::string>& others = {}) {
-    FolderComparison comparison;
-    comparison.excludedNames = others;
-    std::string differences;
-    if (compareFolders(comparison, folder.path(), other.path())) return differences;
-    const std::vector<FileDifference>& found = comparison.result.fileDifferences;
-    for (std::size_t i = 0; i < std::min<std::size_t>(found.size(), 10); ++i) differences += found[i].text + '\n';
-    if (found.size() > 10) differences += "and " + std::to_string(found.size() - 10) + " more\n";
-    return differences.empty() ? "differs" : differences;
-}
-
 /// Those between `folder` and a save of `project` into an empty folder: none where the folder holds just that project.
 std::string differencesFromASaveAlone(const ScratchFolder& folder, VandoralObject& project, StorageMode mode,
                                       const std::vector<std::string>& others = {}) {
     const ScratchFolder alone;
     EXPECT_TRUE(saves(project, alone, mode));
-    return differencesBetween(folder, alone, others);
+    return folderDifferences(folder, alone, others);
 }
 
 /// Each name of the folder with the number of the file that it stands for.
@@ -828,7 +815,7 @@ TEST_P(SharedFolder, ASaveAfterALoadThatGaveUpWaitingWritesTheWholeProject) {
     for (const int descriptor : {go[0], go[1], loaded[0], loaded[1], release[0], release[1]}) close(descriptor);
     ASSERT_TRUE(gaveUp);
 
-    EXPECT_EQ(differencesBetween(folder, expected), "");
+    EXPECT_EQ(folderDifferences(folder, expected), "");
     ProjectSimulation reopened;
     ProjectSimulation intended;
     ASSERT_TRUE(loads(reopened, folder));

@@ -462,12 +462,9 @@ TEST_P(SaveAfterAnotherWithDataFiles, LeavesNoFileOfWhatOnlyTheOtherSaveHeld) {
     }));
     const ScratchFolder alone;
     ASSERT_TRUE(saves(ours, alone, mode(), options()));
-    FolderComparison comparison;
-    for (const auto& [name, content] : users) comparison.excludedNames.push_back(name);
-    const bool isAsAlone = compareFolders(comparison, folder.path(), alone.path());
-    std::string differences;
-    for (const FileDifference& difference : comparison.result.fileDifferences) differences += difference.text + '\n';
-    EXPECT_TRUE(isAsAlone) << differences;
+    std::vector<std::string> usersNames;
+    for (const auto& [name, content] : users) usersNames.push_back(name);
+    EXPECT_EQ(folderDifferences(folder, alone, usersNames), "");
     for (const auto& [name, content] : users) EXPECT_EQ(folder.read(name), content) << name;
 }
 

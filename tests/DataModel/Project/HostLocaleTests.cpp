@@ -179,30 +179,21 @@ TEST(HostLocale, DocumentsForJsonCppReadUnderAnyLocaleAsItReadsThemUnderTheClass
         // JsonCpp counts the places of its values from after a byte order mark, and reads no further than the root.
         texts.push_back("\xEF\xBB\xBF/* c */ " + piece);
     }
-    for (const char* name : kHostLocales) {
-        SCOPED_TRACE(name);
-        const std::optional<std::locale> host = localeNamed(name);
-        if (!host) continue;
-        runInChild(
-            [&] {
-                std::locale::global(*host);
-                std::vector<JsonReadResult> results;
-                for (const std::string& text : texts) results.push_back(readJsonText(text));
-                std::locale::global(std::locale::classic());
-                bool same = true;
-                for (std::size_t i = 0; i < texts.size(); ++i) {
-                    const JsonReadResult expected = readByJsonCppAlone(texts[i]);
-                    // Also what it read of a text that it refused.
-                    if (results[i].code == expected.code && haveSameText(results[i].value, expected.value)) continue;
-                    std::cerr << texts[i] << ": code " << results[i].code << " for " << expected.code << ", "
-                              << jsonToCompactText(results[i].value) << " for " << jsonToCompactText(expected.value)
-                              << '\n';
-                    same = false;
-                }
-                return same;
-            },
-            60s);
-    }
+    runUnderEachHostLocale([&] {
+        std::vector<JsonReadResult> results;
+        for (const std::string& text : texts) results.push_back(readJsonText(text));
+        std::locale::global(std::locale::classic());
+        bool same = true;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const JsonReadResult expected = readByJsonCppAlone(texts[i]);
+            // Also what it read of a text that it refused.
+            if (results[i].code == expected.code && haveSameText(results[i].value, expected.value)) continue;
+            std::cerr << texts[i] << ": code " << results[i].code << " for " << expected.code << ", "
+                      << jsonToCompactText(results[i].value) << " for " << jsonToCompactText(expected.value) << '\n';
+            same = false;
+        }
+        return same;
+    });
 }
 
 TEST(HostLocale, ASaveAndTheTextOfAValueWriteNumbersAsUnderTheClassicLocaleWhateverTheHostsDecimalMark) {

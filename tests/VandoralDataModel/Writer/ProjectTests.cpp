@@ -1,12 +1,8 @@
 #include <Support/Assembly.h>
-#include <Support/Child.h>
 #include <Support/HostLocale.h>
 #include <host/Base/Uuid.h>
 
-#include <chrono>
 #include <iostream>
-#include <locale>
-#include <optional>
 #include <typeinfo>
 
 namespace {
@@ -95,27 +91,20 @@ TEST_F(WrittenProject, AnnotationsAreKeptApartAndTheFirstOfANameIsRead) {
 }
 
 TEST_F(WrittenProject, AnnotationsAndExternalDataKeepTheirNumbersWhateverTheHostsDecimalMark) {
-    for (const char* name : Support::kHostLocales) {
-        SCOPED_TRACE(name);
-        const std::optional<std::locale> host = Support::localeNamed(name);
-        if (!host) continue;
-        Support::runInChild(
-            [&] {
-                std::locale::global(*host);
-                Pl::JSONNode note;
-                note["scale"] = 1.234;
-                note["large"] = 1234.5;
-                Pl::JSONNode read;
-                const bool isKept = project().makeAnnotation("note", note) && project().getAnnotation("note", read);
-                study().addCustomExternalDataItem("", note, "note");
-                const std::string stored = annotations().getData()[0].getValue().toText(-1);
-                const std::string external = study().externalData("note");
-                std::cerr << stored << '\n' << external << '\n';
-                return isKept && read.value() == note.value() && stored == R"({"large":1234.5,"scale":1.234})" &&
-                       external == stored;
-            },
-            std::chrono::seconds(60));
-    }
+    Support::runUnderEachHostLocale([&] {
+        Pl::JSONNode note;
+        note["scale"] = 1.234;
+        note["large"] = 1234.5;
+        Pl::JSONNode read;
+        const bool isKept = project().makeAnnotation("note", note) && project().getAnnotation("note", read);
+        study().addCustomExternalDataItem("", note, "note");
+        const std::string stored = annotations().getData()[0].getValue().toText(-1);
+        const std::string external = study().externalData("note");
+        const bool isAsWritten = isKept && read.value() == note.value() &&
+                                 stored == R"({"large":1234.5,"scale":1.234})" && external == stored;
+        if (!isAsWritten) std::cerr << stored << '\n' << external << '\n';
+        return isAsWritten;
+    });
 }
 
 TEST_F(WrittenProject, AnnotationsOfANewerVersionAreLeftAlone) {

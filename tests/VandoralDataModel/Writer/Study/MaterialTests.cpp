@@ -1,11 +1,8 @@
-#include <Support/Child.h>
 #include <Support/HostLocale.h>
 #include <VandoralDataModel/Writer/Study/StudyTest.h>
 
-#include <chrono>
 #include <functional>
 #include <iostream>
-#include <locale>
 #include <optional>
 
 namespace {
@@ -161,21 +158,13 @@ TEST_F(PlasticGrades, EachCodeFillsItsOwnProperty) {
 TEST_F(PlasticGrades, TheirNumbersAreReadAsJsonHasThemWhateverTheHostsDecimalMark) {
     // Under a decimal comma, a point may group thousands ("1.234" is 1234) or fail to ("1234.5" is no number at all).
     const std::string grade = record({numbers(1001, "1.234"), numbers(1702, "1234.5")});
-    for (const char* name : Support::kHostLocales) {
-        SCOPED_TRACE(name);
-        const std::optional<std::locale> host = Support::localeNamed(name);
-        if (!host) continue;
-        Support::runInChild(
-            [&] {
-                std::locale::global(*host);
-                const std::string material = described(grade);
-                const bool isRead = material.find("Density=1.234}") != std::string::npos &&
-                                    material.find("ExpansionCoeficient=1234.5 ") != std::string::npos;
-                if (!isRead) std::cerr << material << '\n';
-                return isRead;
-            },
-            std::chrono::seconds(60));
-    }
+    Support::runUnderEachHostLocale([&] {
+        const std::string material = described(grade);
+        const bool isRead = material.find("Density=1.234}") != std::string::npos &&
+                            material.find("ExpansionCoeficient=1234.5 ") != std::string::npos;
+        if (!isRead) std::cerr << material << '\n';
+        return isRead;
+    });
 }
 
 TEST_F(PlasticGrades, ATableIsReadAtRoomTemperatureFromItsWholeRows) {
