@@ -111,8 +111,9 @@ class OpenFolder {
 public:
     enum class Lock { Shared, Exclusive };
 
-    /// Where an exclusive lock that has to wait queues, so that shared ones that come later wait for it in turn. It is
-    /// there while someone waits; one that was killed as it waited leaves it until the next save of the folder. No load
+    /// Where a lock that has to wait queues, an exclusive one at once and a shared one after a moment, so that those
+    /// that come later wait for it in turn. It is there while someone waits; one that was killed as it waited leaves it
+    /// until the next save of the folder, and one that stopped as it waited until those behind it take it away. No load
     /// or save takes it for a part of the project.
     static constexpr const char* kQueueFileName = "save.vandoral-lock";
 
@@ -131,8 +132,9 @@ public:
     /// where the file system has no such locks, succeeds without one.
     ///
     /// Holders take turns: an exclusive lock that has to wait for shared ones keeps new ones from starting, through
-    /// the lock of the file `kQueueFileName` in the folder, so it waits only for those that hold it now; and a shared
-    /// lock waits for the exclusive one that is held and the one that is waiting. Where that file cannot be made, as in
+    /// the lock of the file `kQueueFileName` in the folder, so it waits only for those that hold it now; a shared lock
+    /// waits for the exclusive one that is held and the one that is waiting, and one that has waited for a moment keeps
+    /// later exclusive ones out in the same way. Where that file cannot be made, as in
     /// a folder that cannot be written, the lock is waited for without it. A waiting one that leaves the folder free
     /// for longer than one that runs would, as a process stopped in a debugger does, is passed by shared locks and
     /// exclusive ones alike; and after the wait a shared lock takes a free folder whatever is queued.
