@@ -16,7 +16,8 @@ namespace Support {
 using Clock = std::chrono::steady_clock;
 
 /// Runs `work` in a child process, which is killed after `delay` unless it has ended by then; one that ends must have
-/// succeeded. Gives how long the child ran, up to the end of `work`.
+/// succeeded, or been killed on purpose (SIGKILL): a crash of its own fails. Gives how long the child ran, up to the
+/// end of `work`.
 inline Clock::duration runInChild(const std::function<bool()>& work, Clock::duration delay) {
     int done[2];
     EXPECT_EQ(pipe(done), 0);
@@ -36,7 +37,8 @@ inline Clock::duration runInChild(const std::function<bool()>& work, Clock::dura
     int status = 0;
     waitpid(child, &status, 0);
     close(done[0]);
-    EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
+    EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ||
+                (WIFEXITED(status) && WEXITSTATUS(status) == 0));
     return length;
 }
 
