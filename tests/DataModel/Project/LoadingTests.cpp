@@ -491,15 +491,72 @@ TEST(Loading, TakesInOnlyTheNestingThatASmallThreadHolds) {
                                 ProjectSimulation reopened;
                                 if (!loads(reopened, target)) return false;
                                 const auto& item = reopened.getApplicationData()[0].getData()[0];
-                                const Json::Value& found = isUnknown
-                                                               ? readProject(target)["item"]["attributes"]["Unknown"]
-                                                               : item.getValue().value();
+                                const Json::Value found = isUnknown
+                                                              ? readProject(target)["item"]["attributes"]["Unknown"]
+                                                              : item.getValue().value();
                                 return haveSameText(found, expected);
                             },
                             std::chrono::minutes(1));
                     }
                 }
             }
+        }
+    }
+}
+
+// So do objects held in one another, and the documents of the deepest of them.
+TEST(Loading, TakesInOnlyTheObjectNestingThatASmallThreadHolds) {
+    // The root and a chain below it; the last holds a member of a newer version as deep as the readers take it.
+    constexpr int kDeepest = 15;
+    const std::string nested = nestedText(kMaxJsonDepth - 4, true);
+    for (const StorageMode mode : kBothModes) {
+        for (const int length : {kDeepest, kDeepest + 1, 100}) {
+            SCOPED_TRACE(::testing::Message() << length << " below the root, " << static_cast<int>(mode));
+            std::vector<Json::Value> documents = {
+                document("InjectionLocation", "root", "", toMany("attributes", linkTo("VisualSurface", "0")))};
+            for (int i = 0; i < length; ++i) {
+                const std::string next = i + 1 < length ? linkTo("VisualSurface", std::to_string(i + 1)) : "";
+                documents.push_back(document("VisualSurface", std::to_string(i), "", toMany("attributes", next)));
+            }
+            documents.back()["attributes"]["Unknown"] = readByJsonCpp(nested);
+            const ScratchFolder source;
+            writeProject(source, mode, documents);
+            // Read by JsonCpp.
+            const std::string last =
+                mode == StorageMode::OneFile ? "project.json" : std::to_string(length - 1) + ".json";
+            source.write(last, "// note\n" + source.read(last));
+
+            const ScratchFolder target;
+            const ScratchFolder again;
+            VandoralMessages messages;
+            bool loaded = false;
+            bool saved = false;
+            std::string differences;
+            runWithSmallStack([&] {
+                InjectionLocation root;
+                loaded = loadProjectFromPath(root, source.path(), messages);
+                if (!loaded) return;
+                InjectionLocation reopened;
+                saved = saveProject(root, target.path(), messages, mode) &&
+                        loadProjectFromPath(reopened, target.path(), messages) &&
+                        saveProject(reopened, again.path(), messages, mode);
+                differences = folderDifferences(target, again);
+            });
+            if (length > kDeepest) {
+                EXPECT_FALSE(loaded);
+                EXPECT_THAT(messages.errors, Contains(isMessage(-9987, testing::EndsWith(std::to_string(kDeepest)))));
+                continue;
+            }
+            ASSERT_TRUE(loaded && saved) << messages.toText(true, true, true, true);
+            EXPECT_EQ(differences, "");
+            runInChild(
+                [&] {
+                    InjectionLocation reopened;
+                    return loads(reopened, target) &&
+                           haveSameText(readProject(target)[std::to_string(length - 1)]["attributes"]["Unknown"],
+                                        readByJsonCpp(nested));
+                },
+                std::chrono::minutes(1));
         }
     }
 }
