@@ -15,9 +15,10 @@ inline constexpr bool kHasSanitizers = __has_feature(address_sanitizer);
 inline constexpr bool kHasSanitizers = false;
 #endif
 
-/// The stack of the smallest threads that hosts give the library: 64 KiB. The sanitizers' checks make each call take
-/// several times the stack that it takes without them, so under them a test gives such a thread more; a test there
-/// shows that nothing goes deeper without bound, not that 64 KiB suffice.
-inline constexpr std::size_t kSmallThreadStack = std::size_t{64} * 1024 * (kHasSanitizers ? 4 : 1);
+/// The stack of the smallest threads that hosts give the library: 64 KiB. Under the sanitizers each call takes several
+/// times the stack that it takes without them (four times 64 KiB were too few for a load at the deepest nesting that is
+/// taken in), so there a test gives such a thread eight times as much; it shows that nothing goes deeper without bound,
+/// not that 64 KiB suffice.
+inline constexpr std::size_t kSmallThreadStack = std::size_t{64} * 1024 * (kHasSanitizers ? 8 : 1);
 
 }  // namespace Support
