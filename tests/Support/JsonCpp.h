@@ -1,5 +1,7 @@
 #pragma once
 
+#include <DataModel/Core/PlainJson.h>
+
 #include <json/reader.h>
 
 #include <memory>
@@ -12,6 +14,7 @@ namespace Support {
 inline Json::Value readByJsonCpp(std::string_view text) {
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
+    builder["stackLimit"] = VandoralDataModel::kMaxJsonDepth + 1;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value value;
     std::string errors;

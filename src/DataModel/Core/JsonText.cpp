@@ -243,6 +243,14 @@ void restoreReals(Json::Value& value, const std::vector<StandIn>& standIns) {
     for (Json::Value& child : value) restoreReals(child, standIns);
 }
 
+Json::CharReaderBuilder readerBuilder() {
+    // A comment that stayed with a kept value would be written back, and that is not JSON.
+    auto builder = builderWith<Json::CharReaderBuilder>("collectComments", false);
+    // It counts the value inside the innermost array or object as a level too, and throws beyond the limit.
+    builder["stackLimit"] = kMaxJsonDepth + 1;
+    return builder;
+}
+
 /// `reader` has only what the library's own reader leaves to it, which takes nothing but a whole text of plain JSON:
 /// that is read alike whether or not more may follow.
 JsonReadResult readWith(Json::CharReader& reader, std::string_view text) {
@@ -334,15 +342,13 @@ bool haveSameText(const Json::Value& value, const Json::Value& other) {
 }
 
 JsonReadResult readJsonText(std::string_view text) {
-    // A comment that stayed with a kept value would be written back, and that is not JSON.
-    thread_local const std::unique_ptr<Json::CharReader> reader(
-        builderWith<Json::CharReaderBuilder>("collectComments", false).newCharReader());
+    thread_local const std::unique_ptr<Json::CharReader> reader(readerBuilder().newCharReader());
     return readWith(*reader, text);
 }
 
 JsonReadResult readWholeJsonText(std::string_view text) {
     thread_local const std::unique_ptr<Json::CharReader> reader = [] {
-        auto builder = builderWith<Json::CharReaderBuilder>("collectComments", false);
+        Json::CharReaderBuilder builder = readerBuilder();
         builder["failIfExtra"] = true;
         return std::unique_ptr<Json::CharReader>(builder.newCharReader());
     }();

@@ -12,9 +12,6 @@
 namespace VandoralDataModel {
 namespace {
 
-// JsonCpp gives up at a thousand levels, by throwing; it is left to do so.
-constexpr int kMaxDepth = 500;
-
 // Smaller ones cost little to read, and are read at once.
 constexpr std::size_t kLeftUnreadFrom = std::size_t{64} * 1024;
 
@@ -89,8 +86,8 @@ private:
     bool readValue(Json::Value* value, int depth, Place place = Place::Inside) {
         if (at_ == end_) return false;
         switch (*at_) {
-            case '{': return depth < kMaxDepth && readObject(value, depth + 1, place);
-            case '[': return depth < kMaxDepth && readArray(value, depth + 1);
+            case '{': return depth < kMaxJsonDepth && readObject(value, depth + 1, place);
+            case '[': return depth < kMaxJsonDepth && readArray(value, depth + 1);
             case '"': return readString(value);
             case 't': return readWord("true", true, value);
             case 'f': return readWord("false", false, value);

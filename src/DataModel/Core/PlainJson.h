@@ -10,6 +10,12 @@
 
 namespace VandoralDataModel {
 
+/// How many arrays and objects may stand inside one another in a text that the library reads; deeper ones both readers
+/// refuse. Reading, copying, comparing, writing and destroying a value each take a call per level, JsonCpp's reader the
+/// most stack, about 550 bytes for an object: at this depth a load, a save and a comparison stay well within a thread
+/// of 64 KiB, while the documents that the library writes nest about a dozen deep.
+inline constexpr int kMaxJsonDepth = 64;
+
 /// Reads JSON as this library and most others write it, a third faster than JsonCpp, into the value that JsonCpp
 /// would give: the same kinds of numbers, the same texts, the later of two equal keys. Nothing for a text that goes
 /// beyond that (comments, trailing commas, a byte order mark, text after the value, escaped surrogates, numbers out of

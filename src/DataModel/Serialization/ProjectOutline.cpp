@@ -1,12 +1,15 @@
 #include <DataModel/Serialization/ProjectOutline.h>
 
+#include <DataModel/Core/PlainJson.h>
+
 #include <algorithm>
 
 namespace VandoralDataModel {
 namespace {
 
-// Well below the depth at which JsonCpp gives up.
-constexpr int kMaxDepth = 200;
+// Counted from the values of a document's members, which stand three levels deep in the file: what is deeper the
+// readers refuse, in a document alone as in the whole file.
+constexpr int kMaxDepth = kMaxJsonDepth - 3;
 
 bool isSpace(char c) { return c == '\t' || c == '\n' || c == ' ' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }

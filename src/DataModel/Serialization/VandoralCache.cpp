@@ -15,8 +15,9 @@
 namespace VandoralDataModel {
 namespace {
 
-// Real projects nest about ten deep.
-constexpr std::size_t kMaxDepth = 256;
+// The classes nest at most twelve deep, but for those that may hold one another. Reading takes about 2 KiB of stack per
+// level: with the deepest document that the readers take in, this many stay well within a thread of 64 KiB.
+constexpr std::size_t kMaxDepth = 16;
 
 // A document is read once for every way that leads to it. Owners that share an object add ways, but no more than they
 // add links. Only sharing upon sharing multiplies them, and this much of that is tolerated.

@@ -149,10 +149,20 @@ TEST(JsonText, WritesRealsExactlyAndNeverAsIntegers) {
     EXPECT_EQ(VandoralJson(-kInfinity).toText(-1), "-1.7976931348623157e+308");
 }
 
+/// That many arrays inside one another, around a number.
+std::string nestedArrays(int depth) {
+    const auto count = static_cast<std::size_t>(depth);
+    return std::string(count, '[') + "1" + std::string(count, ']');
+}
+
 TEST(JsonText, TellsWhyATextCannotBeRead) {
     EXPECT_EQ(readJsonText("[1e]").code, -9975);
     EXPECT_EQ(readJsonText("word").code, -9995);
     EXPECT_EQ(readJsonText(std::string(100'000, '[')).code, -9995);
+    // JsonCpp, which reads a text with a comment, refuses deep nesting where the library's own reader does.
+    EXPECT_EQ(readJsonText("// note\n" + nestedArrays(kMaxJsonDepth)).code, 0);
+    EXPECT_EQ(readJsonText("// note\n" + nestedArrays(kMaxJsonDepth + 1)).code, -9995);
+    EXPECT_EQ(readWholeJsonText("// note\n" + nestedArrays(kMaxJsonDepth + 1)).code, -9995);
     EXPECT_EQ(readJsonFile(ScratchFolder().path()).code, -9989);
     EXPECT_EQ(parseJsonText("{\"a\": 1, /* note */}").second.toText(2), "\t\t{\n\t\t\t\"a\" : 1\n\t\t}");
 }
@@ -185,7 +195,7 @@ TEST(JsonText, ReadsPlainJsonIntoWhatJsonCppWouldGive) {
                                 R"({"a": {"b": 2}, "a": 1})",
                                 " \t\r\n[ 1 , [ ] , { } ] \n",
                                 R"({"a\u0000b": "c\u0000"})",
-                                std::string(400, '[') + std::string(400, ']')};
+                                nestedArrays(kMaxJsonDepth)};
     for (const std::string& text : read) {
         const std::optional<Json::Value> value = readPlainJson(text);
         ASSERT_TRUE(value.has_value()) << text;
@@ -223,7 +233,7 @@ TEST(JsonText, ReadsPlainJsonIntoWhatJsonCppWouldGive) {
                                          "tru",
                                          "\"open",
                                          "[",
-                                         std::string(600, '[') + std::string(600, ']')};
+                                         nestedArrays(kMaxJsonDepth + 1)};
     for (const std::string& text : leftToJsonCpp) EXPECT_FALSE(readPlainJson(text).has_value()) << text;
     EXPECT_TRUE(haveSameText(readJsonText("[1,] // note").value, strictJson("[1]")));
 

@@ -1,6 +1,12 @@
+#include <Support/Child.h>
 #include <Support/Projects.h>
+#include <Support/SmallStack.h>
 
+#include <DataModel/Core/PlainJson.h>
+
+#include <chrono>
 #include <cmath>
+#include <filesystem>
 
 namespace VandoralDataModel {
 namespace {
@@ -411,6 +417,148 @@ TEST(Loading, TakesALargeFreeJsonValueAsJsonCppReadsItsDocument) {
     const std::vector<std::string> errors = textsOf(errorsWith("[1,, 2]"));
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(textsOf(errorsWith(large.substr(0, large.size() - 1) + ",, 2]")), errors);
+}
+
+/// `depth` arrays or objects inside one another, around a real number, which JsonCpp's path reads apart.
+std::string nestedText(int depth, bool ofObjects) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += ofObjects ? R"({"a" : )" : "[";
+    text += "1.5";
+    for (int i = 0; i < depth; ++i) text += ofObjects ? '}' : ']';
+    return text;
+}
+
+// A host may load in a thread with little stack. Whatever a load takes in, it also saves, compares, copies and
+// destroys there, and it reopens as it was; anything nested deeper fails to load, naming its file.
+TEST(Loading, TakesInOnlyTheNestingThatASmallThreadHolds) {
+    // The value of an item stands four levels deep in its document, in either form.
+    constexpr int kDeepest = kMaxJsonDepth - 4;
+    for (const StorageMode mode : kBothModes) {
+        ProjectSimulation project;
+        auto& group = append<ApplicationData>(project.getApplicationData(), "group");
+        append<ApplicationDataItem>(group.getData(), "item").setValue(Json::Value("marker"));
+        const ScratchFolder saved;
+        ASSERT_TRUE(saves(project, saved, mode));
+        const std::string name = mode == StorageMode::OneFile ? "project.json" : "item.json";
+        const std::string text = saved.read(name);
+        const std::size_t marker = text.find(R"("marker")");
+        ASSERT_NE(marker, std::string::npos);
+
+        for (const int depth : {kDeepest, kDeepest + 1, 20'000}) {
+            for (const bool ofObjects : {false, true}) {
+                for (const bool withComment : {false, true}) {
+                    for (const bool isUnknown : {false, true}) {
+                        SCOPED_TRACE(::testing::Message() << "in " << name << ", " << depth << " deep"
+                                                          << (ofObjects ? ", objects" : ", arrays")
+                                                          << (withComment ? ", with a comment" : "")
+                                                          << (isUnknown ? ", in a member of a newer version" : ""));
+                        const std::string nested = nestedText(depth, ofObjects);
+                        const ScratchFolder source;
+                        for (const std::string& file : saved.names()) {
+                            if (std::filesystem::is_regular_file(saved / file)) source.write(file, saved.read(file));
+                        }
+                        source.write(name, (withComment ? "// note\n" : "") + text.substr(0, marker) +
+                                               (isUnknown ? R"("marker", "Unknown" : )" : "") + nested +
+                                               text.substr(marker + 8));
+
+                        const ScratchFolder target;
+                        VandoralMessages messages;
+                        bool loaded = false;
+                        bool savedAgain = false;
+                        bool copiesAlike = false;
+                        std::string differences;
+                        runWithSmallStack([&] {
+                            ProjectSimulation project;
+                            loaded = loadProjectFromPath(project, source.path(), messages);
+                            if (!loaded) return;
+                            savedAgain = saveProject(project, target.path(), messages, mode);
+                            copiesAlike = ProjectSimulation(project).isEqual(project);
+                            differences = folderDifferences(source, target);
+                        });
+                        if (depth > kDeepest) {
+                            EXPECT_FALSE(loaded);
+                            EXPECT_THAT(messages.errors,
+                                        Contains(isMessage(-9995, testing::HasSubstr(name + "\" file."))));
+                            continue;
+                        }
+                        ASSERT_TRUE(loaded && savedAgain) << messages.toText(true, true, true, true);
+                        EXPECT_TRUE(copiesAlike);
+                        EXPECT_EQ(differences, "");
+                        // Reopened by a process that holds nothing of it.
+                        const Json::Value expected = readByJsonCpp(nested);
+                        runInChild(
+                            [&] {
+                                ProjectSimulation reopened;
+                                if (!loads(reopened, target)) return false;
+                                const auto& item = reopened.getApplicationData()[0].getData()[0];
+                                const Json::Value found = isUnknown
+                                                              ? readProject(target)["item"]["attributes"]["Unknown"]
+                                                              : item.getValue().value();
+                                return haveSameText(found, expected);
+                            },
+                            std::chrono::minutes(1));
+                    }
+                }
+            }
+        }
+    }
+}
+
+// So do objects held in one another, and the documents of the deepest of them.
+TEST(Loading, TakesInOnlyTheObjectNestingThatASmallThreadHolds) {
+    // The root and a chain below it; the last holds a member of a newer version as deep as the readers take it.
+    constexpr int kDeepest = 15;
+    const std::string nested = nestedText(kMaxJsonDepth - 4, true);
+    for (const StorageMode mode : kBothModes) {
+        for (const int length : {kDeepest, kDeepest + 1, 100}) {
+            SCOPED_TRACE(::testing::Message() << length << " below the root, " << static_cast<int>(mode));
+            std::vector<Json::Value> documents = {
+                document("InjectionLocation", "root", "", toMany("attributes", linkTo("VisualSurface", "0")))};
+            for (int i = 0; i < length; ++i) {
+                const std::string next = i + 1 < length ? linkTo("VisualSurface", std::to_string(i + 1)) : "";
+                documents.push_back(document("VisualSurface", std::to_string(i), "", toMany("attributes", next)));
+            }
+            documents.back()["attributes"]["Unknown"] = readByJsonCpp(nested);
+            const ScratchFolder source;
+            writeProject(source, mode, documents);
+            // Read by JsonCpp.
+            const std::string last =
+                mode == StorageMode::OneFile ? "project.json" : std::to_string(length - 1) + ".json";
+            source.write(last, "// note\n" + source.read(last));
+
+            const ScratchFolder target;
+            const ScratchFolder again;
+            VandoralMessages messages;
+            bool loaded = false;
+            bool saved = false;
+            std::string differences;
+            runWithSmallStack([&] {
+                InjectionLocation root;
+                loaded = loadProjectFromPath(root, source.path(), messages);
+                if (!loaded) return;
+                InjectionLocation reopened;
+                saved = saveProject(root, target.path(), messages, mode) &&
+                        loadProjectFromPath(reopened, target.path(), messages) &&
+                        saveProject(reopened, again.path(), messages, mode);
+                differences = folderDifferences(target, again);
+            });
+            if (length > kDeepest) {
+                EXPECT_FALSE(loaded);
+                EXPECT_THAT(messages.errors, Contains(isMessage(-9987, testing::EndsWith(std::to_string(kDeepest)))));
+                continue;
+            }
+            ASSERT_TRUE(loaded && saved) << messages.toText(true, true, true, true);
+            EXPECT_EQ(differences, "");
+            runInChild(
+                [&] {
+                    InjectionLocation reopened;
+                    return loads(reopened, target) &&
+                           haveSameText(readProject(target)[std::to_string(length - 1)]["attributes"]["Unknown"],
+                                        readByJsonCpp(nested));
+                },
+                std::chrono::minutes(1));
+        }
+    }
 }
 
 }  // namespace
