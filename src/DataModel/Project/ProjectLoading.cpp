@@ -271,10 +271,23 @@ private:
         std::erase_if(candidates_, [&](const std::string& id) { return reached.contains(id) && !roots.contains(id); });
     }
 
+    /// Of the separate document of `id` and its relationships document, the one that the process could not hold, if
+    /// either.
+    std::string tooLargeDocumentOf(const std::string& id) const {
+        if (cache_->mode() != StorageMode::SeparatedFiles) return {};
+        for (const std::string& name : {documentFileName(id), relationshipsFileName(id)}) {
+            if (std::string path = cache_->pathOf(name); !path.empty() && !couldHoldWholeFile(path)) return path;
+        }
+        return {};
+    }
+
     int readRoot(const std::string& id) {
         rootId_ = id;
         const Json::Value* document = nullptr;
         if (const int code = cache_->objectDocument(id, document); code != MessageCode::Ok) {
+            if (const std::string file = tooLargeDocumentOf(id); !file.empty()) {
+                return report(MessageCode::ReadingFile, "Cannot read \"" + file + "\": " + kDoesNotFitInMemory + ".");
+            }
             return report(code, "Cannot get json file for object id: " + id);
         }
         if (const std::string type = cache_->typeOfId(id); type != rootType_ && !rootType_.ends_with("base")) {

@@ -105,7 +105,7 @@ bool limitAddressSpace(rlim_t bytes) {
     return bytes == RLIM_INFINITY || setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
-enum class Call { Load, SaveInto, SaveAfterGrowth };
+enum class Call { Load, LoadDocument, SaveInto, SaveAfterGrowth };
 
 struct Case {
     const char* file;
@@ -124,6 +124,8 @@ constexpr Case kCases[] = {
     {"save.vandoral-journal", StorageMode::SeparatedFiles, Call::Load, true},
     {"project.json", StorageMode::OneFile, Call::Load, true},
     {"save.vandoral-journal", StorageMode::OneFile, Call::Load, true},
+    {"p.json", StorageMode::SeparatedFiles, Call::LoadDocument, true},
+    {"p.relationships.json", StorageMode::SeparatedFiles, Call::LoadDocument, true},
     {"p.relationships.json", StorageMode::SeparatedFiles, Call::SaveInto, true},
     {"s.relationships.json", StorageMode::SeparatedFiles, Call::SaveInto, true},
     {"save.vandoral-journal", StorageMode::SeparatedFiles, Call::SaveInto, true},
@@ -138,6 +140,7 @@ constexpr Case kCases[] = {
 const char* callName(Call call) {
     switch (call) {
         case Call::Load: return "load";
+        case Call::LoadDocument: return "load of the root's document";
         case Call::SaveInto: return "save into";
         case Call::SaveAfterGrowth: return "save after growth";
     }
@@ -169,8 +172,9 @@ TEST(FilesTooLargeToHold, FailTheCallWithAMessageThatNamesThemAndLeaveTheFolder)
                 ProjectSimulation project = each.call == Call::SaveInto ? projectOf("new") : ProjectSimulation();
                 if (each.call == Call::SaveAfterGrowth && !holds(loads(project, folder))) return false;
                 if (!limitAddressSpace(oversize.addressSpace)) return false;
-                if (each.call == Call::Load) {
-                    return holdsMessage(loadProjectFromPath(project, folder.path(), messages), messages,
+                if (each.call == Call::Load || each.call == Call::LoadDocument) {
+                    const std::string path = each.call == Call::Load ? folder.path() : folder / "p.json";
+                    return holdsMessage(loadProjectFromPath(project, path, messages), messages,
                                         MessageCode::ReadingFile,
                                         "Cannot read \"" + shown(folder, each.file) + "\": it does not fit in memory.");
                 }
