@@ -1,6 +1,7 @@
 #include <DataModel/Comparison/FolderComparison.h>
 
 #include <DataModel/Comparison/DocumentComparison.h>
+#include <DataModel/Core/CaughtFailure.h>
 #include <DataModel/Core/JsonText.h>
 #include <DataModel/Core/VandoralMessages.h>
 #include <DataModel/Platform/Files.h>
@@ -183,10 +184,22 @@ bool compareFolders(FolderComparison& comparison, std::string_view path1, std::s
 
 bool compareEntries(std::string_view path1, std::string_view path2, const FolderComparison& options,
                     FolderComparisonResult& result) {
-    return FolderWalk(options, result).compareEntries(path1, path2);
+    try {
+        return FolderWalk(options, result).compareEntries(path1, path2);
+    } catch (...) {
+        // What memory or anything else stopped is not known to be equal.
+        reportIfPossible([&] { result.add(std::string(path1), FileDifferenceCode::AccessError); });
+        return false;
+    }
 }
 
-int checkJsonFile(std::string_view path) { return checkCodeOf(readJsonFile(path), path); }
+int checkJsonFile(std::string_view path) {
+    try {
+        return checkCodeOf(readJsonFile(path), path);
+    } catch (...) {
+        return MessageCode::ReadingJson;
+    }
+}
 
 std::uint32_t comparisonFlagOfCode(int code) {
     switch (code) {

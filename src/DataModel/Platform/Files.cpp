@@ -1,5 +1,6 @@
 #include <DataModel/Platform/Files.h>
 
+#include <DataModel/Platform/LargeBlocks.h>
 #include <DataModel/Platform/Paths.h>
 
 #include <boost/filesystem/directory.hpp>
@@ -171,6 +172,8 @@ FileResult syncFile(std::string_view path) {
 
 std::optional<std::string> readFile(std::string_view path) {
     InputFile file(path);
+    // A system that promises more memory than it has would grant the block, and end the process as it is filled.
+    if (!couldHoldWholeFile(file.size())) return std::nullopt;
     std::string content(file.size(), '\0');
     if (!file.read(content.data(), content.size())) return std::nullopt;
     return content;

@@ -53,7 +53,8 @@ EntryKind entryKindOf(std::string_view path);
 /// Waits until the contents of the file at `path` are on the disk.
 FileResult syncFile(std::string_view path);
 
-/// The bytes of a regular file, or nothing if they cannot all be read.
+/// The bytes of a regular file, or nothing if they cannot all be read, as when the process could not hold them all
+/// (`couldHoldWholeFile`).
 std::optional<std::string> readFile(std::string_view path);
 
 /// Replaces the file at `path` with `content`. On failure the old file is untouched.

@@ -1,13 +1,20 @@
 #include <DataModel/Platform/LargeBlocks.h>
 
+#include <DataModel/Platform/Paths.h>
+
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <unistd.h>
 #include <cstdio>
 
 namespace VandoralDataModel {
 namespace {
+
+// Below this, asking the system what the process could still hold costs more than reading the file. A smaller one
+// that cannot be had fails all the same, once its allocation does.
+constexpr std::uint64_t kFileSizeWorthAsking = std::uint64_t{16} << 20;
 
 constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
 
@@ -73,6 +80,14 @@ bool couldHoldMore(std::uint64_t bytes) {
     }
     const Usage used = usage();
     return isWithinLimit(RLIMIT_AS, used.addressSpace, bytes) && isWithinLimit(RLIMIT_DATA, used.data, bytes);
+}
+
+bool couldHoldWholeFile(std::uint64_t size) { return size < kFileSizeWorthAsking || couldHoldMore(size); }
+
+bool couldHoldWholeFile(std::string_view path) {
+    struct stat status {};
+    if (::stat(nativePath(path).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return true;
+    return couldHoldWholeFile(static_cast<std::uint64_t>(status.st_size));
 }
 
 std::pmr::memory_resource* largeBlocks() {

@@ -1,10 +1,12 @@
 #include <DataModel/Project/ProjectLoading.h>
 
+#include <DataModel/Core/CaughtFailure.h>
 #include <DataModel/Core/FileNames.h>
 #include <DataModel/Core/JsonAccess.h>
 #include <DataModel/Core/JsonText.h>
 #include <DataModel/Core/Version.h>
 #include <DataModel/Platform/Files.h>
+#include <DataModel/Platform/LargeBlocks.h>
 #include <DataModel/Platform/Paths.h>
 #include <DataModel/Platform/Text.h>
 #include <DataModel/Project/ProjectFiles.h>
@@ -30,6 +32,17 @@ FolderReadResult failure(int code, std::string text) { return {VandoralCache::ma
 
 FolderReadResult unparsable(int code, const std::string& file) {
     return failure(code, "Cannot parse \"" + file + "\" file.");
+}
+
+/// Whatever such a file holds, it is not read at all.
+FolderReadResult tooLargeToHold(const std::string& file) {
+    return failure(MessageCode::ReadingFile, "Cannot read \"" + file + "\": " + kDoesNotFitInMemory + ".");
+}
+
+/// The failure of the read of a JSON file whose text is at `path`.
+FolderReadResult unreadable(int code, const std::string& file, const std::string& path) {
+    if (code == MessageCode::ReadingFile && !couldHoldWholeFile(path)) return tooLargeToHold(path);
+    return unparsable(code, file);
 }
 
 /// What such a link leads to was never saved with the project, and may be any file of the user's.
@@ -61,7 +74,7 @@ FolderReadResult scanFolder(std::unique_ptr<VandoralCache> cache, const std::vec
         // Not read, so not taken for the root; a load that needs it fails then.
         if (leadsOutOfItsFolder(path)) continue;
         JsonReadResult file = readJsonFile(path);
-        if (file.code != MessageCode::Ok) return unparsable(file.code, path);
+        if (file.code != MessageCode::Ok) return unreadable(file.code, path, path);
         if (isObjectDocument(file.value)) {
             const Json::Value& document = file.value["data"][0];
             if (canBeRoot(document, rootType)) candidates.push_back(memberText(document, "id"));
@@ -258,10 +271,23 @@ private:
         std::erase_if(candidates_, [&](const std::string& id) { return reached.contains(id) && !roots.contains(id); });
     }
 
+    /// Of the separate document of `id` and its relationships document, the one that the process could not hold, if
+    /// either.
+    std::string tooLargeDocumentOf(const std::string& id) const {
+        if (cache_->mode() != StorageMode::SeparatedFiles) return {};
+        for (const std::string& name : {documentFileName(id), relationshipsFileName(id)}) {
+            if (std::string path = cache_->pathOf(name); !path.empty() && !couldHoldWholeFile(path)) return path;
+        }
+        return {};
+    }
+
     int readRoot(const std::string& id) {
         rootId_ = id;
         const Json::Value* document = nullptr;
         if (const int code = cache_->objectDocument(id, document); code != MessageCode::Ok) {
+            if (const std::string file = tooLargeDocumentOf(id); !file.empty()) {
+                return report(MessageCode::ReadingFile, "Cannot read \"" + file + "\": " + kDoesNotFitInMemory + ".");
+            }
             return report(code, "Cannot get json file for object id: " + id);
         }
         if (const std::string type = cache_->typeOfId(id); type != rootType_ && !rootType_.ends_with("base")) {
@@ -329,12 +355,13 @@ FolderReadResult openOneFileProject(const std::string& path, std::unique_ptr<Ope
     // What a save cut short was putting in place is what the load must find.
     std::string source = path;
     if (std::optional<SaveJournal> unfinished = holdForReading(*cache)) {
+        if (unfinished->isTooLarge) return tooLargeToHold(joinPath(cache->folderPath(), SaveJournal::kFileName));
         UnfinishedSave save(cache->folderPath(), *unfinished);
         if (std::string staged = save.pathOf(kProjectFileName); !staged.empty()) source = std::move(staged);
         cache->readAsAfter(std::move(save));
     }
     if (leadsOutOfItsFolder(source)) return leadingOut(source);
-    if (const int code = cache->readProjectFile(source); code != MessageCode::Ok) return unparsable(code, path);
+    if (const int code = cache->readProjectFile(source); code != MessageCode::Ok) return unreadable(code, path, source);
     return {.cache = std::move(cache)};
 }
 
@@ -349,6 +376,7 @@ FolderReadResult readProjectFolder(const std::string& folder, const std::string&
     const std::optional<SaveJournal> unfinished = holdForReading(*cache);
     std::vector<std::string> names = listFolderNames(folder);
     if (unfinished) {
+        if (unfinished->isTooLarge) return tooLargeToHold(joinPath(folder, SaveJournal::kFileName));
         UnfinishedSave save(folder, *unfinished);
         names = save.namesAfter(std::move(names));
         cache->readAsAfter(std::move(save));
@@ -383,16 +411,25 @@ int loadProject(VandoralObject& root, const std::string& path, const VandoralUni
 bool loadProjectFromPath(VandoralObject& root, const std::string& path, VandoralMessages& messages,
                          const LoadOptions& options) {
     messages.clear();
-    const std::string source = toBackslashes(path);
-    if (source.empty()) {
-        root.reportReadingMessage(messages, MessageCode::EmptyPath, "Empty path.", {});
+    try {
+        const std::string source = toBackslashes(path);
+        if (source.empty()) {
+            root.reportReadingMessage(messages, MessageCode::EmptyPath, "Empty path.", {});
+            return false;
+        }
+        if (!pathExists(source)) {
+            root.reportReadingMessage(messages, MessageCode::PathNotFound, "Path \"" + source + "\" not found.", {});
+            return false;
+        }
+        return loadProject(root, source, VandoralUniqueId::Undefined(), messages, options) >= MessageCode::Ok;
+    } catch (...) {
+        // The root keeps what was read until then, as after any failure.
+        reportIfPossible([&] {
+            root.reportReadingMessage(messages, MessageCode::ReadingFile,
+                                      "Cannot load \"" + toBackslashes(path) + "\": " + reasonOfCaughtException(), {});
+        });
         return false;
     }
-    if (!pathExists(source)) {
-        root.reportReadingMessage(messages, MessageCode::PathNotFound, "Path \"" + source + "\" not found.", {});
-        return false;
-    }
-    return loadProject(root, source, VandoralUniqueId::Undefined(), messages, options) >= MessageCode::Ok;
 }
 
 }  // namespace VandoralDataModel

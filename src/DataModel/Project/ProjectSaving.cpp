@@ -1,5 +1,6 @@
 #include <DataModel/Project/ProjectFiles.h>
 
+#include <DataModel/Core/CaughtFailure.h>
 #include <DataModel/Core/FileNames.h>
 #include <DataModel/Core/JsonText.h>
 #include <DataModel/Platform/Files.h>
@@ -111,16 +112,15 @@ int saveTree(VandoralObject& root, const std::string& folder, VandoralMessages& 
     return reportRefusal(root, messages, flushed, serializer->files().failure());
 }
 
-}  // namespace
-
-bool saveProject(VandoralObject& root, const std::string& folder, VandoralMessages& messages, StorageMode mode,
-                 const SaveOptions& options) {
-    messages.clear();
+/// `isSaved` is set once the folder holds the tree.
+bool saveAndReport(VandoralObject& root, const std::string& folder, VandoralMessages& messages, StorageMode mode,
+                   const SaveOptions& options, bool& isSaved) {
     // The caller may have passed the root's own `folderPath`, which the save replaces.
     const std::string givenFolder = folder;  // NOLINT(performance-unnecessary-copy-initialization)
     const std::string target = toBackslashes(folder);
     std::unique_ptr<IVandoralSerializer> serializer;
     if (saveTree(root, target, messages, mode, options, serializer) != MessageCode::Ok) return false;
+    isSaved = true;
 
     const char* text = messages.warnings.empty() ? "Save successful" : "Save successful with warnings";
     root.reportMessage(messages, MessageCode::OperationSuccessful, withPathSuffix(text, givenFolder));
@@ -132,6 +132,30 @@ bool saveProject(VandoralObject& root, const std::string& folder, VandoralMessag
     // So that the next save can tell whether someone else has changed the folder since.
     root.noteFolderState(serializer->files().stamp());
     return true;
+}
+
+}  // namespace
+
+bool saveProject(VandoralObject& root, const std::string& folder, VandoralMessages& messages, StorageMode mode,
+                 const SaveOptions& options) {
+    messages.clear();
+    bool isSaved = false;
+    try {
+        return saveAndReport(root, folder, messages, mode, options, isSaved);
+    } catch (...) {
+        // What was staged went with the serializer, unless the folder holds the whole tree already.
+        if (isSaved) {
+            // The next save there cannot tell what the folder holds then, and writes all of it.
+            reportIfPossible([&] { root.noteFolderState(std::nullopt); });
+            return true;
+        }
+        reportIfPossible([&] {
+            const std::string target = toBackslashes(folder);
+            root.reportMessage(messages, MessageCode::WritingFile, "Error during save to \"" + target + "\" directory");
+            root.reportMessage(messages, MessageCode::WritingFile, target + ": " + reasonOfCaughtException());
+        });
+        return false;
+    }
 }
 
 }  // namespace VandoralDataModel

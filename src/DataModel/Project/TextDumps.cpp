@@ -85,9 +85,7 @@ int loadProjectFile(ProjectBase& project, const std::string& folder) {
     return isKnownKind ? MessageCode::Ok : MessageCode::UnknownObject;
 }
 
-}  // namespace
-
-int writeFolderTextDumps(const std::string& folder) {
+int writeDumpsOfFolder(const std::string& folder) {
     if (folder.empty()) return MessageCode::EmptyPath;
     if (!pathExists(folder)) return MessageCode::PathNotFound;
     if (!isDirectory(folder)) return MessageCode::PathNotDirectory;
@@ -120,6 +118,17 @@ int writeFolderTextDumps(const std::string& folder) {
         }
     }
     return MessageCode::Ok;
+}
+
+}  // namespace
+
+int writeFolderTextDumps(const std::string& folder) {
+    try {
+        return writeDumpsOfFolder(folder);
+    } catch (...) {
+        // As one that could not be written.
+        return MessageCode::WritingFile;
+    }
 }
 
 int writeMeshFieldTextDump(MeshField& field) {

@@ -11,6 +11,7 @@
 #include <DataModel/Serialization/ExternalFile.h>
 
 #include <algorithm>
+#include <new>
 #include <unordered_set>
 
 namespace VandoralDataModel {
@@ -165,10 +166,13 @@ int FileVandoralSerializer::addRelationship(const VandoralUniqueId& ownerId, std
     return MessageCode::Ok;
 }
 
-FolderProject FileVandoralSerializer::projectSavedByOthers(const VandoralObject& root) const {
+FolderProject FileVandoralSerializer::projectSavedByOthers(const VandoralObject& root) {
     const auto* unique = dynamic_cast<const VandoralUniqueObject*>(&root);
     if (isFolderAsLeft_ || unique == nullptr) return {};
-    return readFolderProject(files_, unique->id().text());
+    FolderProject project = readFolderProject(files_, unique->id().text());
+    // Without all of it, the save would leave some of that project's files for a load to take as this one's.
+    if (project.tooLarge.error) files_.refuse(project.tooLarge);
+    return project;
 }
 
 void FileVandoralSerializer::removeDataFilesOfOthers(const VandoralObject& root, const FolderProject& held) {
@@ -211,7 +215,13 @@ int FileVandoralSerializer::flush(const VandoralObject& root, VandoralMessages& 
         return root.reportMessage(messages, MessageCode::WritingFile,
                                   "Error during save to \"" + files_.folder() + "\" directory");
     }
-    finishObjects();
+    try {
+        finishObjects();
+    } catch (const std::bad_alloc&) {
+        // The folder holds the saved tree now, so the objects must say so; and what ran out is free again. Each step
+        // may be taken twice.
+        finishObjects();
+    }
     return MessageCode::Ok;
 }
 

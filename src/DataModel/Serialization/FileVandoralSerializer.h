@@ -48,7 +48,7 @@ protected:
 
     /// What the folder holds of the root's project where someone else has saved there since; nothing where the folder
     /// is as the root left it.
-    FolderProject projectSavedByOthers(const VandoralObject& root) const;
+    FolderProject projectSavedByOthers(const VandoralObject& root);
 
     /// Has the folder's data files removed with the commit of each object that `held`, read from the folder, holds and
     /// this save neither writes nor was told of as removed from `root`'s tree: its attached file or binary array, and

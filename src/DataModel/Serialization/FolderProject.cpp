@@ -7,6 +7,7 @@
 #include <DataModel/Core/VandoralMessages.h>
 #include <DataModel/Core/VandoralUniqueId.h>
 #include <DataModel/Platform/Files.h>
+#include <DataModel/Platform/LargeBlocks.h>
 #include <DataModel/Serialization/ProjectOutline.h>
 
 #include <algorithm>
@@ -22,11 +23,18 @@ bool hasDocumentName(const std::string& id) {
     return VandoralUniqueId::isValidText(id, /*allowUndefined=*/false) && !isProjectFileName(documentFileName(id));
 }
 
+/// Notes in `project` the file at `path`, which could not be read, if that was for the process could not hold it.
+void noteIfTooLarge(const std::string& path, FolderProject& project) {
+    if (project.tooLarge.error || couldHoldWholeFile(path)) return;
+    project.tooLarge = {path, std::make_error_code(std::errc::not_enough_memory)};
+}
+
 /// Null unless the folder holds a regular file of that name, with JSON in it. A symbolic link is not followed: what it
 /// leads to was never saved here.
-Json::Value readFolderFile(const FolderUpdate& files, const std::string& name) {
+Json::Value readFolderFile(const FolderUpdate& files, const std::string& name, FolderProject& project) {
     if (!files.exists(name) || entryKindOf(files.pathOf(name)) != EntryKind::RegularFile) return {};
     JsonReadResult file = readJsonFile(files.pathOf(name));
+    if (file.code == MessageCode::ReadingFile) noteIfTooLarge(files.pathOf(name), project);
     return file.code == MessageCode::Ok ? std::move(file.value) : Json::Value();
 }
 
@@ -47,7 +55,7 @@ void addSeparateDocuments(const FolderUpdate& files, const std::string& rootId, 
         }
         Json::Value& links = entered["relationships"] = Json::Value(Json::objectValue);
         for (const std::string& name : names) {
-            const Json::Value file = readFolderFile(files, name);
+            const Json::Value file = readFolderFile(files, name, project);
             const Json::Value& relationships = memberOf(file, "relationships");
             if (!relationships.isObject()) continue;
             for (const Json::Value& entry : relationships) links[std::to_string(links.size())] = entry;
@@ -57,12 +65,15 @@ void addSeparateDocuments(const FolderUpdate& files, const std::string& rootId, 
 }
 
 /// The ids of the documents of "project.json", if it can be read.
-std::optional<std::vector<std::string>> idsInProjectFile(const FolderUpdate& files) {
+std::optional<std::vector<std::string>> idsInProjectFile(const FolderUpdate& files, FolderProject& project) {
     if (!files.exists(kProjectFileName) || entryKindOf(files.pathOf(kProjectFileName)) != EntryKind::RegularFile) {
         return std::nullopt;
     }
     const std::optional<std::string> text = readFile(files.pathOf(kProjectFileName));
-    if (!text) return std::nullopt;
+    if (!text) {
+        noteIfTooLarge(files.pathOf(kProjectFileName), project);
+        return std::nullopt;
+    }
     std::vector<std::string> ids;
     if (const auto outlines = outlineProject(*text)) {
         for (const DocumentOutline& outline : *outlines) ids.emplace_back(outline.id);
@@ -78,7 +89,7 @@ std::optional<std::vector<std::string>> idsInProjectFile(const FolderUpdate& fil
 }
 
 void addProjectFileDocuments(const FolderUpdate& files, const std::string& rootId, FolderProject& project) {
-    const std::optional<std::vector<std::string>> ids = idsInProjectFile(files);
+    const std::optional<std::vector<std::string>> ids = idsInProjectFile(files, project);
     if (!ids || std::find(ids->begin(), ids->end(), rootId) == ids->end()) return;
     project.isInProjectFile = true;
     for (const std::string& id : *ids) {

@@ -16,6 +16,9 @@ struct FolderProject {
 
     /// Whether "project.json" holds the root.
     bool isInProjectFile = false;
+
+    /// The first file on the way that the process could not hold, if any: then what the project holds is not known.
+    FileResult tooLarge;
 };
 
 /// Reads only those of the folder's files that lie on the way: relationships documents, link files and "project.json".

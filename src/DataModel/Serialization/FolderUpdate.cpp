@@ -3,10 +3,12 @@
 #include <DataModel/Core/FileNames.h>
 #include <DataModel/Core/JsonText.h>
 #include <DataModel/Core/VandoralMessages.h>
+#include <DataModel/Platform/LargeBlocks.h>
 #include <DataModel/Platform/Paths.h>
 #include <DataModel/Platform/Text.h>
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 namespace VandoralDataModel {
@@ -84,6 +86,8 @@ std::optional<SaveJournal> SaveJournal::read(const std::string& folder) {
     if (kind != EntryKind::RegularFile) return SaveJournal();
     const JsonReadResult file = readJsonFile(path);
     SaveJournal journal;
+    journal.isTooLarge = file.code == MessageCode::ReadingFile && !couldHoldWholeFile(path);
+    if (journal.isTooLarge) return journal;
     const bool isOurs = file.code == MessageCode::Ok && file.value.isObject() &&
                         std::all_of(std::begin(kJournalLists), std::end(kJournalLists), [&](const auto& list) {
                             return readNames(folder, file.value[list.second], journal.*list.first);
@@ -101,6 +105,9 @@ std::string SaveJournal::text() const {
 }
 
 bool SaveJournal::carryOut(const std::string& folder, FileResult* refusal) const {
+    if (isTooLarge) {
+        return refuse(refusal, {joinPath(folder, kFileName), std::make_error_code(std::errc::not_enough_memory)});
+    }
     for (const std::string& name : renamed) {
         if (FileResult committed = StagedFile::commitLeftover(joinPath(folder, name)); !committed) {
             return refuse(refusal, std::move(committed));
@@ -318,15 +325,29 @@ bool FolderUpdate::commitInOneStep(const SaveJournal& journal) {
     return isDone && sync(openFolder_.syncEntries());
 }
 
+bool FolderUpdate::carryOut(const SaveJournal& journal) {
+    try {
+        return journal.carryOut(folder_, &otherFailure_);
+    } catch (const std::bad_alloc&) {
+        // Past its journal the save is the folder's, whatever this process does next; and what ran out is free again.
+        return journal.carryOut(folder_, &otherFailure_);
+    }
+}
+
+void FolderUpdate::refuse(FileResult reason) {
+    if (!isRefused_ && !otherFailure_.error) otherFailure_ = std::move(reason);
+    isRefused_ = true;
+}
+
 bool FolderUpdate::commit() {
-    if (isBusy_ || !isPreviousSaveDone_) return false;
+    if (isBusy_ || !isPreviousSaveDone_ || isRefused_) return false;
     for (const std::unique_ptr<StagedFile>& file : staged_) {
         if (!file->close()) return false;
     }
     const SaveJournal journal = plannedChanges();
     // A single step is all or nothing in itself.
     const bool isDone = journal.renamed.size() + journal.removed.size() > 1
-                            ? putJournalInPlace(journal) && journal.carryOut(folder_, &otherFailure_)
+                            ? putJournalInPlace(journal) && carryOut(journal)
                             : commitInOneStep(journal);
     // What the host wrote is in place now. The folder goes before anyone notes how the save has left the folder.
     if (isDone && std::exchange(hasWritingFolder_, false)) removeWritingFolder(writingFolder());

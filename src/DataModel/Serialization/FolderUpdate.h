@@ -23,6 +23,10 @@ struct SaveJournal {
     std::vector<std::string> removed;    ///< Files that a load would take for part of the project.
     std::vector<std::string> discarded;  ///< Files that merely take up room.
 
+    /// It could not be read, for the process could not hold it: it may be ours, so it is neither carried out nor
+    /// removed.
+    bool isTooLarge = false;
+
     /// Nothing unless the folder holds something of that name. One that is damaged, is no regular file, names anything
     /// but plain file names or names what is not a regular file, lists nothing: it is none of ours.
     static std::optional<SaveJournal> read(const std::string& folder);
@@ -31,7 +35,7 @@ struct SaveJournal {
 
     /// Carries out what is listed, in order, and then removes the journal, or an empty folder of its name. A rename
     /// that fails stops it; so that nothing is lost, nothing is removed then. True if no journal is left; otherwise
-    /// `refusal` tells why, if given.
+    /// `refusal` tells why, if given. One too large to hold is refused at once.
     [[nodiscard]] bool carryOut(const std::string& folder, FileResult* refusal = nullptr) const;
 };
 
@@ -125,6 +129,9 @@ public:
     /// project that is no more. It goes last, once all else is done, and `commit` fails if it cannot be deleted.
     void removeOtherForm(const std::string& name) { otherForm_.push_back(name); }
 
+    /// Makes `commit` fail, for `reason`: a file that the save had to read and could not.
+    void refuse(FileResult reason);
+
     /// After a failure either the folder is as it was, or a journal in it holds what is left to do. After a success all
     /// of it is on the disk.
     [[nodiscard]] bool commit();
@@ -142,6 +149,7 @@ private:
     bool syncStaged(const StagedFile* journal);
     bool putJournalInPlace(const SaveJournal& journal);
     bool commitInOneStep(const SaveJournal& journal);
+    bool carryOut(const SaveJournal& journal);
     bool sync(FileResult synced);
     std::string writingFolder() const;
 
@@ -149,6 +157,7 @@ private:
     OpenFolder openFolder_;
     bool isBusy_ = false;
     bool isPreviousSaveDone_ = false;
+    bool isRefused_ = false;
     bool hasWritingFolder_ = false;
     std::vector<std::string> existingNames_;
     std::map<std::string, bool> isTargetByFolder_;

@@ -5,6 +5,7 @@
 #include <DataModel/Core/JsonAccess.h>
 #include <DataModel/Core/JsonText.h>
 #include <DataModel/Core/VandoralMessages.h>
+#include <DataModel/Platform/LargeBlocks.h>
 #include <DataModel/Platform/Text.h>
 #include <DataModel/Serialization/DocumentText.h>
 #include <DataModel/Serialization/Link.h>
@@ -149,10 +150,16 @@ void SeparatedJsonFilesSerializer::dropLinkFilesUnder(const std::string& ownerId
     }
 }
 
+void SeparatedJsonFilesSerializer::refuseIfTooLarge(const JsonReadResult& file, const std::string& name) {
+    if (file.code != MessageCode::ReadingFile || couldHoldWholeFile(files().pathOf(name))) return;
+    files().refuse({files().pathOf(name), std::make_error_code(std::errc::not_enough_memory)});
+}
+
 const std::vector<std::string>& SeparatedJsonFilesSerializer::keysOfLinkFile(const std::string& name) {
     const auto [known, isNew] = linkFileKeys_.try_emplace(name);
     if (!isNew) return known->second;
     const JsonReadResult file = readJsonFile(files().pathOf(name));
+    refuseIfTooLarge(file, name);
     const Json::Value& relationships = memberOf(file.value, "relationships");
     for (auto entry = relationships.begin(); relationships.isObject() && entry != relationships.end(); ++entry) {
         known->second.push_back(toLowerCase(keyAt(entry)));
@@ -214,6 +221,7 @@ bool SeparatedJsonFilesSerializer::mergeRelationshipsDocument(const std::string&
                                                               const Relationships& relationships) {
     const std::string name = relationshipsFileName(ownerId);
     JsonReadResult file = readJsonFile(files().pathOf(name));
+    refuseIfTooLarge(file, name);
     if (file.code != MessageCode::Ok || !isObjectOrNull(file.value)) return false;
     Json::Value& stored = file.value["relationships"];
     if (!isObjectOrNull(stored)) return false;

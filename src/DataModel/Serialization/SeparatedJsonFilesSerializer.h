@@ -1,5 +1,6 @@
 #pragma once
 
+#include <DataModel/Core/JsonText.h>
 #include <DataModel/Serialization/FileVandoralSerializer.h>
 
 #include <memory>
@@ -40,6 +41,8 @@ private:
     void dropLinkFilesUnder(const std::string& ownerId, std::string_view key);
     /// The keys of a per-link file of the folder, in lower case as a load takes them. Each file is read once.
     const std::vector<std::string>& keysOfLinkFile(const std::string& name);
+    /// Fails the save, naming the file, where it could not be read for the process could not hold it.
+    void refuseIfTooLarge(const JsonReadResult& file, const std::string& name);
 
     std::unordered_map<std::string, std::vector<std::string>> linkFilesByOwner_;
     std::unordered_set<std::string> droppedLinkFiles_;

@@ -1,6 +1,7 @@
 #include <VandoralDataModel/Utility/VandoralDataUtils.h>
 
 #include <DataModel/Comparison/FolderComparison.h>
+#include <DataModel/Core/CaughtFailure.h>
 #include <DataModel/Core/Constants.h>
 #include <DataModel/Core/FileNames.h>
 #include <DataModel/Platform/Files.h>
@@ -57,8 +58,10 @@ JsonIgnorePaths standardVandoralCompareJsonIgnorePaths(const JsonIgnorePaths& fu
     return paths;
 }
 
-void compareVandoralFolders(Pl::Test::TestContext* /*context*/, const std::wstring& firstFolder,
-                            const std::wstring& secondFolder, const JsonIgnorePaths& ignorePaths, Pl::Status& status) {
+namespace {
+
+void compareInto(const std::wstring& firstFolder, const std::wstring& secondFolder, const JsonIgnorePaths& ignorePaths,
+                 Pl::Status& status) {
     FolderComparison comparison;
     comparison.commonEntriesOnly = true;
     comparison.ignoreIdentifiers = true;
@@ -77,6 +80,20 @@ void compareVandoralFolders(Pl::Test::TestContext* /*context*/, const std::wstri
     status.addError(L"Error: " + summaryOf(result.flags) + L" in path '" + secondFolder + L'\'');
     for (const FileDifference& difference : result.fileDifferences) {
         status.addError(L"Error: " + nameOf(difference.code) + L" - '" + Pl::ToIString(difference.text) + L'\'');
+    }
+}
+
+}  // namespace
+
+void compareVandoralFolders(Pl::Test::TestContext* /*context*/, const std::wstring& firstFolder,
+                            const std::wstring& secondFolder, const JsonIgnorePaths& ignorePaths, Pl::Status& status) {
+    try {
+        compareInto(firstFolder, secondFolder, ignorePaths, status);
+    } catch (...) {
+        reportIfPossible([&] {
+            status.addError(L"Error: Cannot compare '" + secondFolder + L"' with '" + firstFolder + L"' - " +
+                            Pl::ToIString(reasonOfCaughtException()));
+        });
     }
 }
 

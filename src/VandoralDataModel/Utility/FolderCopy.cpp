@@ -1,5 +1,6 @@
 #include <VandoralDataModel/Utility/VandoralDataUtils.h>
 
+#include <DataModel/Core/CaughtFailure.h>
 #include <DataModel/Platform/Paths.h>
 #include <DataModel/Platform/Text.h>
 #include <host/Base/Text.h>
@@ -63,9 +64,7 @@ void copyEntries(const fs::path& from, const fs::path& to, Failed failed) {
     if (listing) failed(from);
 }
 
-}  // namespace
-
-void copyVandoralFolder(const std::wstring& source, const std::wstring& destination, Pl::Status& status) {
+void copyFolder(const std::wstring& source, const std::wstring& destination, Pl::Status& status) {
     const fs::path from = nativeFolder(source);
     const fs::path to = nativeFolder(destination);
     std::error_code error;
@@ -91,6 +90,19 @@ void copyVandoralFolder(const std::wstring& source, const std::wstring& destinat
         status.addError(L"Error: Cannot copy file between directories - " + inQuotes(Pl::ToIString(entry.native())) +
                         L" to " + inQuotes(destination));
     });
+}
+
+}  // namespace
+
+void copyVandoralFolder(const std::wstring& source, const std::wstring& destination, Pl::Status& status) {
+    try {
+        copyFolder(source, destination, status);
+    } catch (...) {
+        VandoralDataModel::reportIfPossible([&] {
+            status.addError(L"Error: Cannot copy directory - " + inQuotes(source) + L" to " + inQuotes(destination) +
+                            L" - " + Pl::ToIString(VandoralDataModel::reasonOfCaughtException()));
+        });
+    }
 }
 
 }  // namespace Ap::Vdm::VandoralDataUtils

@@ -140,7 +140,8 @@ public:
 
     /// Writes the kernel files, drops the geometries whose file is gone, and saves "project.json". A kernel file that
     /// cannot be written keeps its old contents, and a geometry whose file `writeModel` could not create is dropped;
-    /// the project is still saved, but the result is false.
+    /// the project is still saved, but the result is false. A failure of any other kind, such as a lack of memory, is
+    /// logged, and the result is false.
     bool save();
 
     /// Not valid unless the path lies on an exported body whose geometry is in the project.
@@ -206,6 +207,10 @@ private:
     std::optional<std::size_t> geometryIndexOf(const std::string& id) const;
     bool storeMappingData();
     void dropMappingDataElsewhere(bool toFile, bool toAnnotation);
+
+    /// `writeModel` and `save`, which may throw.
+    bool describeModel();
+    bool saveAll();
 
     /// False when one of them is a geometry whose file `writeModel` could not create.
     bool dropGeometriesWithoutFile();

@@ -1,5 +1,6 @@
 // The second stage of an export: putting the copied bodies into the project.
 
+#include <DataModel/Core/CaughtFailure.h>
 #include <VandoralDataModel/Utility/Log.h>
 #include <VandoralDataModel/Utility/PathUtils.h>
 #include <VandoralDataModel/Writer/SolverUnits.h>
@@ -89,6 +90,16 @@ void takeNumbersOf(BODY* copy, BODY* kept) {
 }  // namespace
 
 bool Writer::writeModel() {
+    try {
+        return describeModel();
+    } catch (...) {
+        reportIfPossible(
+            [&] { logError("*VANDORAL* Ap::Vdm::Writer cannot write the model: " + reasonOfCaughtException()); });
+        return false;
+    }
+}
+
+bool Writer::describeModel() {
     isOutputFolder_.clear();
     bool hasAllKernelFiles = true;
     for (std::size_t i = 0; i < bodiesInfo_.size(); ++i) {

@@ -35,8 +35,12 @@ WriterProject::EType WriterProject::type() const {
 void WriterProject::clear() { project_ = makeProject(type()); }
 
 bool WriterProject::load(const std::string& path) {
-    VandoralMessages messages;
-    return loadProjectFromPath(*project_, path, messages);
+    try {
+        VandoralMessages messages;
+        return loadProjectFromPath(*project_, path, messages);
+    } catch (...) {
+        return false;
+    }
 }
 
 std::shared_ptr<ObjectHandle> WriterProject::makeAnnotation(const std::string& name, const Pl::JSONNode& json) {

@@ -1,5 +1,6 @@
 // The last stage of an export: writing the kernel files and the project.
 
+#include <DataModel/Core/CaughtFailure.h>
 #include <VandoralDataModel/Utility/Log.h>
 #include <VandoralDataModel/Writer/Writer.h>
 #include <host/Base/Text.h>
@@ -78,6 +79,18 @@ Kernel::OwnedBody Writer::approximationOf(const BODY& body) {
 }
 
 bool Writer::save() {
+    try {
+        return saveAll();
+    } catch (...) {
+        reportIfPossible([&] {
+            logError("*VANDORAL* Ap::Vdm::Writer cannot save project: " + outputPath() + ". " +
+                     reasonOfCaughtException());
+        });
+        return false;
+    }
+}
+
+bool Writer::saveAll() {
     isOutputFolder_.clear();
     bool hasAllKernelFiles = dropGeometriesWithoutFile();
     for (const auto& geometry : project_.projectBase().getGeometry()) {

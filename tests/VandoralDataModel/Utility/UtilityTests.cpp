@@ -3,7 +3,10 @@
 
 #include <boost/lexical_cast/bad_lexical_cast.hpp>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
+#include <iostream>
 #include <numbers>
 
 namespace {
@@ -255,6 +258,29 @@ TEST_F(Folders, AComparisonReportsASummaryAndEachDifference) {
     EXPECT_THAT(compare("lacking", "a"),
                 ElementsAre("Error: Missing file(s) in path 'a'", "Error: File Not Exists - 'lacking\\project.json'"));
     EXPECT_THAT(compare("missing", "a"), ElementsAre("Error: Internal error in path 'a'"));
+}
+
+// A sparse file, which takes no room on the disk, and is far more than the process could hold. The comparison names it,
+// and the process goes on, as a host would.
+TEST_F(Folders, AComparisonNamesADocumentTooLargeToHold) {
+    for (const char* side : {"a", "b"}) {
+        folder.write(std::string(side) + "/project.json", "{}");
+        folder.write(std::string(side) + "/huge.json", "{}");
+    }
+    std::filesystem::resize_file(folder / "a/huge.json", std::uintmax_t{200} << 30);
+    const pid_t child = fork();
+    if (child == 0) {
+        const auto host = [&]() noexcept {
+            const std::vector<std::string> errors = compare("a", "b");
+            for (const std::string& error : errors) std::cerr << error << '\n';
+            return errors ==
+                   std::vector<std::string>{"Error: Internal error in path 'b'", "Error: Access Error - 'huge.json'"};
+        };
+        _exit(host() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace
