@@ -528,6 +528,32 @@ TEST(FolderLock, ASaveGivesUpOnAFolderThatAnotherProcessKeepsAndSaysSo) {
     for (const int descriptor : ready) close(descriptor);
 }
 
+/// A save from the thread that reads the folder already cannot wait for itself: it fails at once, and says that it is
+/// this thread that holds the folder, not another process.
+TEST(FolderLock, ASaveInTheThreadThatHoldsTheFolderForReadingSaysSoAtOnce) {
+    const ScratchFolder folder;
+    ProjectSimulation project;
+    ASSERT_TRUE(saves(project, folder, StorageMode::SeparatedFiles));
+    const std::set<std::string> before = folder.names();
+    OpenFolder reading(folder.path());
+    ASSERT_TRUE(reading.lock(OpenFolder::Lock::Shared, std::chrono::seconds(1)));
+
+    project.setDescription("changed");
+    const std::string shown = toBackslashes(folder.path());
+    const auto begin = std::chrono::steady_clock::now();
+    VandoralMessages messages;
+    EXPECT_FALSE(saveProject(project, folder.path(), messages, StorageMode::SeparatedFiles));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+    EXPECT_THAT(messages.errors,
+                testing::ElementsAre(isMessage(-9988, "Error during save to \"" + shown + "\" directory"),
+                                     isMessage(-9988, shown + ": This thread holds the folder already, for reading, "
+                                                              "through another opening of it")));
+    EXPECT_EQ(folder.names(), before);
+
+    reading.unlock();
+    EXPECT_TRUE(saves(project, folder, StorageMode::SeparatedFiles));
+}
+
 /// A save killed while it waits in the queue leaves its file there, which holds no one up, and the next save deletes
 /// it.
 TEST(FolderLock, AQueueThatAKilledSaveLeftHoldsNoOneUp) {

@@ -333,7 +333,8 @@ TEST(Loading, NamesAnObjectOfTheCircleThatEndedIt) {
     for (const StorageMode mode : kBothModes) {
         const ScratchFolder folder;
         const std::string links = toMany("attributes", linkTo("VisualSurface", "a")) + ", " +
-                                  toOne("xyz", linkTo("Point3d", "p")) + ", " + toOne("normal", linkTo("Vector3d", "n"));
+                                  toOne("xyz", linkTo("Point3d", "p")) + ", " +
+                                  toOne("normal", linkTo("Vector3d", "n"));
         writeProject(folder, mode,
                      {document("InjectionLocationRealised", "root", "", links),
                       document("VisualSurface", "a", "", toMany("attributes", linkTo("VisualSurface", "b"))),
