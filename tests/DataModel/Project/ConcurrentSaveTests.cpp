@@ -402,9 +402,10 @@ TEST_P(SaveAfterAnother, LeavesTheFolderAsASaveIntoAnEmptyOneBesideTheUsersFiles
 }
 
 /// Of what another program has put into the folder, a save deletes the documents that the links from the root reach,
-/// through relationships documents and link files, and the data files of those objects; and nothing that is no regular
-/// file, that another project owns, that a link which is no valid id names, or that only a file which is no regular
-/// file leads to, nor a file whose name merely begins like a data file's. A file that is no JSON leads nowhere.
+/// through relationships documents and link files, and the data files of those objects, and another project's
+/// "project.json"; and nothing that is no regular file, that a link which is no valid id names, or that only a file
+/// which is no regular file leads to, nor a file whose name merely begins like a data file's. A file that is no JSON
+/// leads nowhere.
 class LeftoversOfAnotherSave : public testing::TestWithParam<StorageMode> {};
 
 INSTANTIATE_TEST_SUITE_P(InBothForms, LeftoversOfAnotherSave, testing::ValuesIn(kBothModes));
@@ -482,7 +483,7 @@ TEST_P(LeftoversOfAnotherSave, OnlyFilesOfObjectsThatSoundLinksReachAreDeleted) 
         EXPECT_TRUE(names.contains(kept)) << kept;
     }
     if (GetParam() == StorageMode::SeparatedFiles) {
-        EXPECT_EQ(outside.read("project/project.json"), anotherProject);
+        EXPECT_FALSE(names.contains("project.json"));
     }
     EXPECT_EQ(outside.read("escape.json"), "{}");
     EXPECT_EQ(outside.read("escape.file.vdl"), "values");
