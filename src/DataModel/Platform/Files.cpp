@@ -45,14 +45,19 @@ std::uint64_t mixed(std::uint64_t value) {
 }
 
 /// The reasons of our own, beside those of the system.
-enum class FileError { Busy = 1, NotARegularFile };
+enum class FileError { Busy = 1, NotARegularFile, HeldForReadingHere };
 
 class FileErrorCategory final : public std::error_category {
 public:
     const char* name() const noexcept override { return "vandoral-files"; }
     std::string message(int code) const override {
-        return code == static_cast<int>(FileError::NotARegularFile) ? "Not a regular file"
-                                                                    : "The folder is being saved by another process";
+        switch (static_cast<FileError>(code)) {
+            case FileError::NotARegularFile: return "Not a regular file";
+            case FileError::HeldForReadingHere:
+                return "This thread holds the folder already, for reading, through another opening of it";
+            case FileError::Busy: break;
+        }
+        return "The folder is being saved by another process";
     }
 };
 
@@ -631,6 +636,10 @@ OpenFolder::~OpenFolder() {
 
 std::error_code OpenFolder::busy() { return {static_cast<int>(FileError::Busy), fileErrors()}; }
 
+std::error_code OpenFolder::heldForReadingHere() {
+    return {static_cast<int>(FileError::HeldForReadingHere), fileErrors()};
+}
+
 void OpenFolder::unlock() {
     if (!isLocked_) return;
     isLocked_ = false;
@@ -658,7 +667,7 @@ FileResult OpenFolder::lock(Lock kind, std::chrono::milliseconds wait) {
             // Within what this thread holds already; but a lock that others share cannot be made exclusive here.
             const bool isCovered = lock.kind == Lock::Exclusive || kind == Lock::Shared;
             const bool isSoleOwner = lock.owner == this && lock.holders == 1;
-            if (!isCovered && !isSoleOwner) return {path_, busy()};
+            if (!isCovered && !isSoleOwner) return {path_, heldForReadingHere()};
             if (isCovered) {
                 if (!isLocked_) ++lock.holders;
                 isLocked_ = true;

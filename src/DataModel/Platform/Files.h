@@ -127,6 +127,15 @@ public:
     /// The reason for a failure to lock that says that another process kept the folder.
     static std::error_code busy();
 
+    /// The reason for a failure to lock exclusively a folder that this thread holds shared already, through another
+    /// opening, as a load does while it reads. It comes at once: waiting would never end.
+    static std::error_code heldForReadingHere();
+
+    /// Whether a failure to lock was for one of those two reasons: someone else has the folder now.
+    static bool isKeptByAnother(const std::error_code& reason) {
+        return reason == busy() || reason == heldForReadingHere();
+    }
+
     /// Takes the system's advisory lock on the folder itself, in the place of the one held, waiting at most `wait` for
     /// other processes, and other threads of this one, to let it go: any number may share it, one alone may hold it
     /// exclusively. It needs no file and goes with the process, however that ends. Fails with `busy()` after the wait;

@@ -340,7 +340,7 @@ std::optional<SaveJournal> holdForReading(VandoralCache& cache) {
     if (locked && folder.isLocked() && pathExists(cache.folderPath(), SaveJournal::kFileName)) {
         locked = folder.lock(OpenFolder::Lock::Exclusive, kFolderWait);
     }
-    if (locked.error == OpenFolder::busy()) return SaveJournal::read(cache.folderPath());
+    if (OpenFolder::isKeptByAnother(locked.error)) return SaveJournal::read(cache.folderPath());
     return finishInterruptedSave(cache.folderPath());
 }
 

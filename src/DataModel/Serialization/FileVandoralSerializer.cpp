@@ -168,11 +168,34 @@ int FileVandoralSerializer::addRelationship(const VandoralUniqueId& ownerId, std
 
 FolderProject FileVandoralSerializer::projectSavedByOthers(const VandoralObject& root) {
     const auto* unique = dynamic_cast<const VandoralUniqueObject*>(&root);
-    if (isFolderAsLeft_ || unique == nullptr) return {};
-    FolderProject project = readFolderProject(files_, unique->id().text());
+    if (unique == nullptr) return {};
+    FolderProject held = isFolderAsLeft_ ? FolderProject() : readFolderProject(files_, unique->id().text());
+    // A folder holds one project: the one saved before this goes as what this one no longer holds.
+    for (const std::string& id : otherRootIds_) {
+        FolderProject other = readFolderProject(files_, id);
+        held.ids.merge(other.ids);
+        held.isInProjectFile = held.isInProjectFile || other.isInProjectFile;
+        if (!held.tooLarge.error) held.tooLarge = std::move(other.tooLarge);
+    }
     // Without all of it, the save would leave some of that project's files for a load to take as this one's.
-    if (project.tooLarge.error) files_.refuse(project.tooLarge);
-    return project;
+    if (held.tooLarge.error) files_.refuse(held.tooLarge);
+    return held;
+}
+
+int FileVandoralSerializer::findOtherProjects(const VandoralObject& root, VandoralMessages& messages) {
+    const auto* unique = dynamic_cast<const VandoralUniqueObject*>(&root);
+    if (unique == nullptr) return MessageCode::Ok;
+    OtherProjects others = VandoralDataModel::findOtherProjects(files_, unique->id().text(),
+                                                                [this](const std::string& id) { return isSaved(id); });
+    if (!others.irregularRoots.empty()) {
+        return root.reportMessage(messages, MessageCode::MoreThanOneObjectFound,
+                                  "Cannot save the project into \"" + files_.folder() +
+                                      "\": " + others.irregularRoots.front() +
+                                      " there is the root of another project, and a link, which the save does not "
+                                      "remove, so that a load would still find that project.");
+    }
+    otherRootIds_ = std::move(others.rootIds);
+    return MessageCode::Ok;
 }
 
 void FileVandoralSerializer::removeDataFilesOfOthers(const VandoralObject& root, const FolderProject& held) {
@@ -210,7 +233,10 @@ int FileVandoralSerializer::flush(const VandoralObject& root, VandoralMessages& 
     for (const std::string& name : discardedNames_) {
         if (!isSaved(splitPath(name).firstPart)) files_.removeStale(name);
     }
-    if (replacesOtherForm_) removeOtherForm(root, messages);
+    if (replacesOtherForm_) {
+        if (const int code = findOtherProjects(root, messages); code != MessageCode::Ok) return code;
+        removeOtherForm(root, messages);
+    }
     if (!stageDocuments(records_) || !files_.commit()) {
         return root.reportMessage(messages, MessageCode::WritingFile,
                                   "Error during save to \"" + files_.folder() + "\" directory");

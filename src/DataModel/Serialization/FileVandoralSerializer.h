@@ -1,11 +1,13 @@
 #pragma once
 
+#include <DataModel/Core/FileNames.h>
 #include <DataModel/Platform/LargeBlocks.h>
 #include <DataModel/Serialization/FolderProject.h>
 #include <DataModel/Serialization/FolderUpdate.h>
 #include <DataModel/Serialization/IVandoralSerializer.h>
 #include <DataModel/Serialization/ObjectRecord.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,8 +48,8 @@ protected:
     /// else, such as another process, has saved there since. Nothing can change them until this save is done.
     bool isFolderAsLeft() const { return isFolderAsLeft_; }
 
-    /// What the folder holds of the root's project where someone else has saved there since; nothing where the folder
-    /// is as the root left it.
+    /// What the folder holds that the save of a project replaces: the root's project where someone else has saved
+    /// there since, and any other project that a load of the folder could find, as one saved there before this one.
     FolderProject projectSavedByOthers(const VandoralObject& root);
 
     /// Has the folder's data files removed with the commit of each object that `held`, read from the folder, holds and
@@ -58,6 +60,12 @@ protected:
 
     /// Whether this save writes the object with that id, or the document that another object carries for it.
     bool isSaved(const std::string& id) const { return recordsById_.contains(id) || carriedIds_.contains(id); }
+
+    /// Whether `name` is the separate document of the root of another project that the save removes.
+    bool isOtherRoot(const std::string& name) const {
+        return std::any_of(otherRootIds_.begin(), otherRootIds_.end(),
+                           [&](const std::string& id) { return name == documentFileName(id); });
+    }
 
     Relationship& relationshipOf(const VandoralUniqueId& ownerId, std::string_view property, bool isArray);
 
@@ -72,6 +80,9 @@ private:
     int copyForwardFiles(const ObjectRecord& record, VandoralMessages& messages);
     const std::vector<std::string>& previousFolderFiles(const std::string& folder);
     void finishObjects();
+    /// Finds the other projects of the folder, which the save of the project `root` removes; or fails, saying why, if
+    /// it cannot remove one.
+    int findOtherProjects(const VandoralObject& root, VandoralMessages& messages);
 
     FolderUpdate files_;
     bool isFolderAsLeft_ = true;
@@ -82,6 +93,7 @@ private:
     bool anyKeptData_ = false;
     bool replacesOtherForm_ = false;
     std::unordered_set<std::string> carriedIds_;
+    std::vector<std::string> otherRootIds_;
     std::map<std::string, std::vector<std::string>> previousFolderFiles_;
     std::vector<std::string> discardedNames_;
     std::pmr::vector<VandoralObject*> saved_{largeBlocks()};

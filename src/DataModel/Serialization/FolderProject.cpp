@@ -8,10 +8,12 @@
 #include <DataModel/Core/VandoralUniqueId.h>
 #include <DataModel/Platform/Files.h>
 #include <DataModel/Platform/LargeBlocks.h>
+#include <DataModel/Platform/Text.h>
 #include <DataModel/Serialization/ProjectOutline.h>
 
 #include <algorithm>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -97,7 +99,74 @@ void addProjectFileDocuments(const FolderUpdate& files, const std::string& rootI
     }
 }
 
+/// Whether a load could take an object of the type for the root of a project, in any letter case.
+bool isProjectType(std::string_view type) {
+    const std::string lower = toLowerCase(type);
+    return lower == "project" || lower == "projectsimulation" || lower == "projectbase";
+}
+
+bool isProjectDocument(const Json::Value& document) { return isProjectType(typeMemberText(document)); }
+
+/// Whether the separate document `name`, read through any link within the folder, is that of a project's root.
+bool holdsProjectRoot(const FolderUpdate& files, const std::string& name) {
+    const JsonReadResult file = readJsonFile(files.pathOf(name));
+    const Json::Value& data = memberOf(file.value, "data");
+    return file.code == MessageCode::Ok && data.isArray() && data.size() == 1 && isProjectDocument(data[0]);
+}
+
+/// The id of the first project in "project.json", unless it holds `rootId`; empty if there is none.
+std::string otherProjectInProjectFile(const FolderUpdate& files, const std::string& rootId) {
+    if (!files.exists(kProjectFileName) || entryKindOf(files.pathOf(kProjectFileName)) != EntryKind::RegularFile) {
+        return {};
+    }
+    const std::optional<std::string> text = readFile(files.pathOf(kProjectFileName));
+    if (!text) return {};
+    std::vector<std::pair<std::string, bool>> documents;  // Each id, and whether it is a project's.
+    if (const auto outlines = outlineProject(*text)) {
+        for (const DocumentOutline& outline : *outlines)
+            documents.emplace_back(outline.id, isProjectType(outline.type));
+    } else {
+        const JsonReadResult file = readJsonText(*text);
+        const Json::Value& data = memberOf(file.value, "data");
+        if (file.code != MessageCode::Ok || !data.isArray()) return {};
+        for (const Json::Value& document : data) {
+            documents.emplace_back(memberText(document, "id"), isProjectDocument(document));
+        }
+    }
+    std::string first;
+    for (const auto& [id, isProject] : documents) {
+        if (id == rootId) return {};
+        if (isProject && first.empty()) first = id;
+    }
+    return first;
+}
+
 }  // namespace
+
+OtherProjects findOtherProjects(const FolderUpdate& files, const std::string& rootId,
+                                const std::function<bool(const std::string& id)>& isSaved) {
+    OtherProjects others;
+    constexpr std::string_view kEnding = ".json";
+    for (const std::string& name : files.existingNames()) {
+        // Most of a folder's files are the saved project's own documents, or no documents at all.
+        if (!name.ends_with(kEnding) || name == kMappingFileName) continue;
+        const std::string stem = name.substr(0, name.size() - kEnding.size());
+        if (stem == rootId || !hasDocumentName(stem) || isSaved(stem)) continue;
+        // A link is followed as a load follows it; what else is no regular file cannot be read.
+        const EntryKind kind = entryKindOf(files.pathOf(name));
+        const bool isFollowed = kind == EntryKind::Other && !leadsOutOfItsFolder(files.pathOf(name));
+        if ((kind != EntryKind::RegularFile && !isFollowed) || !holdsProjectRoot(files, name)) continue;
+        if (isFollowed) {
+            others.irregularRoots.push_back(name);
+        } else {
+            others.rootIds.push_back(stem);
+        }
+    }
+    if (std::string id = otherProjectInProjectFile(files, rootId); hasDocumentName(id)) {
+        others.rootIds.push_back(std::move(id));
+    }
+    return others;
+}
 
 FolderProject readFolderProject(const FolderUpdate& files, const std::string& rootId) {
     FolderProject project;

@@ -2,8 +2,10 @@
 
 #include <DataModel/Serialization/FolderUpdate.h>
 
+#include <functional>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace VandoralDataModel {
 
@@ -25,5 +27,21 @@ struct FolderProject {
 /// One that is no regular file, cannot be read or does not have the shape of its kind leads nowhere. Nothing at all
 /// for a root id that is not valid.
 FolderProject readFolderProject(const FolderUpdate& files, const std::string& rootId);
+
+/// The projects other than the one whose root has the id `rootId` that a load of the folder could find.
+struct OtherProjects {
+    /// The ids of their roots: of each separate document of a project of either kind, and of the first project in a
+    /// "project.json" that does not hold `rootId`.
+    std::vector<std::string> rootIds;
+
+    /// The separate documents of such roots that are no regular files, but links to files of the folder, which a load
+    /// follows. No save removes them.
+    std::vector<std::string> irregularRoots;
+};
+
+/// Reads only the separate documents whose ids `isSaved` does not know, and "project.json". One that cannot be read is
+/// no project's.
+OtherProjects findOtherProjects(const FolderUpdate& files, const std::string& rootId,
+                                const std::function<bool(const std::string& id)>& isSaved);
 
 }  // namespace VandoralDataModel

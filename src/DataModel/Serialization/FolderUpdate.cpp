@@ -157,7 +157,8 @@ std::vector<std::string> UnfinishedSave::namesAfter(std::vector<std::string> nam
 FolderUpdate::FolderUpdate(std::string folder, std::chrono::milliseconds wait)
     : folder_(std::move(folder)), openFolder_(folder_) {
     // While another process saves here, its staged files are no leftovers, and its journal is its own to carry out.
-    if (FileResult locked = openFolder_.lock(OpenFolder::Lock::Exclusive, wait); locked.error == OpenFolder::busy()) {
+    if (FileResult locked = openFolder_.lock(OpenFolder::Lock::Exclusive, wait);
+        OpenFolder::isKeptByAnother(locked.error)) {
         isBusy_ = true;
         otherFailure_ = std::move(locked);
         return;

@@ -43,6 +43,9 @@ int VandoralObject::readJson(VandoralCache& cache, const Json::Value& document, 
     const std::string id = memberText(document, "id");
     const VandoralCache::Reading reading(cache, id, document);
     if (!reading.isAllowed()) {
+        // The owner names the member that was not read; a message of this object's own would take it for a part of
+        // the circle, which it need not be.
+        if (!reading.isWhereItWentAstray()) return MessageCode::ReadingObject;
         return reportReadingMessage(messages, MessageCode::ReadingObject,
                                     "Relationships form a cycle or are nested too deeply at object: " + id, id);
     }

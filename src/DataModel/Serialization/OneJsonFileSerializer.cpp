@@ -144,9 +144,10 @@ void OneJsonFileSerializer::removeOtherForm(const VandoralObject& root, Vandoral
             kept.push_back(name);
         }
     }
-    // Once the root's document has gone, the folder loads from "project.json" even if the rest is still there.
+    // Once the root's document has gone, the folder loads from "project.json" even if the rest is still there; and so
+    // once those of the roots of other projects have gone too.
     std::stable_partition(own.begin(), own.end(), [&](const std::string& name) {
-        return name == documentFileName(rootId) || name == relationshipsFileName(rootId);
+        return name == documentFileName(rootId) || name == relationshipsFileName(rootId) || isOtherRoot(name);
     });
     for (const std::string& name : own) files().removeOtherForm(name);
     removeDataFilesOfOthers(root, held);

@@ -100,11 +100,12 @@ int SeparatedJsonFilesSerializer::beginObject(const VandoralUniqueObject& object
 }
 
 void SeparatedJsonFilesSerializer::removeOtherForm(const VandoralObject& root, VandoralMessages& /*messages*/) {
-    // Any other "project.json" may be another project's: it stays, and the folder loads the separate documents.
     if (root.storageMode() == StorageMode::OneFile && files().isTarget(root.folderPath())) {
         files().removeOtherForm(kProjectFileName);
     }
-    // What another save has put here of this project, and this one does not hold, no later save would remove.
+    // What another save has put here of this project, or of a project saved here before, and this one does not hold,
+    // no later save would remove. A "project.json" that holds no project stays, and the folder loads the separate
+    // documents.
     const FolderProject held = projectSavedByOthers(root);
     if (held.isInProjectFile) files().removeOtherForm(kProjectFileName);
     for (const std::string& id : held.ids) {

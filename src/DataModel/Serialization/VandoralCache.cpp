@@ -39,15 +39,18 @@ VandoralCache::Loan::~Loan() {
 }
 
 VandoralCache::Reading::Reading(VandoralCache& cache, const std::string& id, const Json::Value& value) : cache_(cache) {
+    const bool wasAstray = cache.astray_;
     Document* document = cache.find(id);
     const std::size_t readings = document != nullptr ? ++document->readings : 0;
     if (cache.isFirstReading_.empty() || cache.isFirstReading_.back()) ++cache.distinctLinks_;
     cache.isFirstReading_.push_back(readings == 1);
     if (cache.isFirstReading_.size() > kMaxDepth || readings > cache.distinctLinks_ + kSpareReads) cache.astray_ = true;
 
-    if (document == nullptr || &document->value != &value) return;
-    document_ = document;
-    if (std::exchange(document->isBeingRead, true)) cache.astray_ = true;
+    if (document != nullptr && &document->value == &value) {
+        document_ = document;
+        if (std::exchange(document->isBeingRead, true)) cache.astray_ = true;
+    }
+    isWhereItWentAstray_ = !wasAstray && cache.astray_;
 }
 
 VandoralCache::Reading::~Reading() {

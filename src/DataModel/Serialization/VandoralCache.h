@@ -60,9 +60,14 @@ public:
 
         bool isAllowed() const { return !cache_.astray_; }
 
+        /// Whether this is the reading that led the load astray, and so one of the objects of the circle or chain; the
+        /// readings after it are refused whatever they are.
+        bool isWhereItWentAstray() const { return isWhereItWentAstray_; }
+
     private:
         VandoralCache& cache_;
         Document* document_ = nullptr;  // Null if the value is embedded in another document.
+        bool isWhereItWentAstray_ = false;
     };
 
     VandoralCache(std::string folderPath, StorageMode mode);

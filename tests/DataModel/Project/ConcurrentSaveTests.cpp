@@ -402,9 +402,10 @@ TEST_P(SaveAfterAnother, LeavesTheFolderAsASaveIntoAnEmptyOneBesideTheUsersFiles
 }
 
 /// Of what another program has put into the folder, a save deletes the documents that the links from the root reach,
-/// through relationships documents and link files, and the data files of those objects; and nothing that is no regular
-/// file, that another project owns, that a link which is no valid id names, or that only a file which is no regular
-/// file leads to, nor a file whose name merely begins like a data file's. A file that is no JSON leads nowhere.
+/// through relationships documents and link files, and the data files of those objects, and another project's
+/// "project.json"; and nothing that is no regular file, that a link which is no valid id names, or that only a file
+/// which is no regular file leads to, nor a file whose name merely begins like a data file's. A file that is no JSON
+/// leads nowhere.
 class LeftoversOfAnotherSave : public testing::TestWithParam<StorageMode> {};
 
 INSTANTIATE_TEST_SUITE_P(InBothForms, LeftoversOfAnotherSave, testing::ValuesIn(kBothModes));
@@ -482,7 +483,7 @@ TEST_P(LeftoversOfAnotherSave, OnlyFilesOfObjectsThatSoundLinksReachAreDeleted) 
         EXPECT_TRUE(names.contains(kept)) << kept;
     }
     if (GetParam() == StorageMode::SeparatedFiles) {
-        EXPECT_EQ(outside.read("project/project.json"), anotherProject);
+        EXPECT_FALSE(names.contains("project.json"));
     }
     EXPECT_EQ(outside.read("escape.json"), "{}");
     EXPECT_EQ(outside.read("escape.file.vdl"), "values");
@@ -526,6 +527,32 @@ TEST(FolderLock, ASaveGivesUpOnAFolderThatAnotherProcessKeepsAndSaysSo) {
     EXPECT_FALSE(after.isBusy());
     EXPECT_EQ(folder.names(), std::set<std::string>{"user.txt"});
     for (const int descriptor : ready) close(descriptor);
+}
+
+/// A save from the thread that reads the folder already cannot wait for itself: it fails at once, and says that it is
+/// this thread that holds the folder, not another process.
+TEST(FolderLock, ASaveInTheThreadThatHoldsTheFolderForReadingSaysSoAtOnce) {
+    const ScratchFolder folder;
+    ProjectSimulation project;
+    ASSERT_TRUE(saves(project, folder, StorageMode::SeparatedFiles));
+    const std::set<std::string> before = folder.names();
+    OpenFolder reading(folder.path());
+    ASSERT_TRUE(reading.lock(OpenFolder::Lock::Shared, std::chrono::seconds(1)));
+
+    project.setDescription("changed");
+    const std::string shown = toBackslashes(folder.path());
+    const auto begin = std::chrono::steady_clock::now();
+    VandoralMessages messages;
+    EXPECT_FALSE(saveProject(project, folder.path(), messages, StorageMode::SeparatedFiles));
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
+    EXPECT_THAT(messages.errors,
+                testing::ElementsAre(isMessage(-9988, "Error during save to \"" + shown + "\" directory"),
+                                     isMessage(-9988, shown + ": This thread holds the folder already, for reading, "
+                                                              "through another opening of it")));
+    EXPECT_EQ(folder.names(), before);
+
+    reading.unlock();
+    EXPECT_TRUE(saves(project, folder, StorageMode::SeparatedFiles));
 }
 
 /// A save killed while it waits in the queue leaves its file there, which holds no one up, and the next save deletes

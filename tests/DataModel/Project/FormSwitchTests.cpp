@@ -1,7 +1,10 @@
+#include <Support/Child.h>
 #include <Support/Projects.h>
 
-// What a save that changes a folder's form deletes, which form a folder then loads as, and what a load never takes for
-// a document.
+#include <filesystem>
+
+// What a save that changes a folder's form deletes, which form a folder then loads as, what a load never takes for a
+// document, and what becomes of a project that a folder held before another was saved into it.
 
 namespace VandoralDataModel {
 namespace {
@@ -53,15 +56,12 @@ TEST(FormSwitch, ToOneDocumentDeletesOnlyTheDocumentsOfTheSavedProject) {
     ASSERT_TRUE(saves(original, folder, StorageMode::SeparatedFiles));
     const std::set<std::string> ours = folder.names();
 
-    // Beside it: a user's files, another project and a lone object, and a load that a save of the study alone added.
+    // Beside it: a user's files and a lone object, and a load that a save of the study alone added.
     folder.write("results.json", R"({"data": [{"type": "ForceLoad", "id": "r1", "attributes": {}}]})");
     for (const char* name : {"x_y.relationships.z.json", "abc.relationships.json", "report.relationships.final.json"}) {
         folder.write(name, R"({"relationships": {}})");
     }
     const std::set<std::string> users = namesAdded(folder, ours);
-    Project other;
-    other.setDescription("theirs");
-    ASSERT_TRUE(saves(other, folder, StorageMode::SeparatedFiles));
     ForceLoad lone;
     ASSERT_TRUE(saves(lone, folder, StorageMode::SeparatedFiles));
     {
@@ -93,9 +93,8 @@ TEST(FormSwitch, ToOneDocumentDeletesOnlyTheDocumentsOfTheSavedProject) {
             << name;
     }
 
-    // The folder loads what was saved, and the other project is still whole.
+    // The folder loads what was saved.
     EXPECT_TRUE(loadedFrom<ProjectSimulation>(folder.path()).isEqual(edited));
-    EXPECT_EQ(loadedFrom<Project>(folder.path()).getDescription(), "theirs");
     EXPECT_TRUE(users.contains("results.json"));
 }
 
@@ -111,13 +110,12 @@ TEST(FormSwitch, ToSeparateDocumentsDeletesOnlyTheProjectsOwnOneDocument) {
     EXPECT_EQ(folder.read("PROJECT.JSON"), "a user's notes");
     EXPECT_TRUE(loadedFrom<ProjectSimulation>(folder.path()).isEqual(edited));
 
-    // Another project's "project.json" stays, and the folder loads the separate documents.
+    // A "project.json" that holds no project stays, and the folder loads the separate documents.
     const ScratchFolder shared;
-    Project other;
-    ASSERT_TRUE(saves(other, shared, StorageMode::OneFile));
-    const std::string theirs = shared.read("project.json");
+    const std::string users = R"({"data": [{"type": "ForceLoad", "id": "r1", "attributes": {}}]})";
+    shared.write("project.json", users);
     ASSERT_TRUE(saves(edited, shared, StorageMode::SeparatedFiles));
-    EXPECT_EQ(shared.read("project.json"), theirs);
+    EXPECT_EQ(shared.read("project.json"), users);
     EXPECT_TRUE(loadedFrom<ProjectSimulation>(shared.path()).isEqual(edited));
 }
 
@@ -170,6 +168,129 @@ TEST(FormSwitch, AnObjectWithTheIdProjectHasNoSeparateDocument) {
     EXPECT_THAT(messages.errors.front(), isMessage(-9978, HasSubstr("ID=Project as a separate document")));
     EXPECT_TRUE(target.names().empty());
     EXPECT_TRUE(saves(project, target, StorageMode::OneFile));
+}
+
+/// The root of another project behind a link to a file of the folder is what a load would still find, and no save
+/// removes a link: the save fails before it changes anything, and names it.
+TEST(FormSwitch, ASaveBesideTheLinkedRootOfAnotherProjectFailsAndSaysWhy) {
+    for (const StorageMode mode : kBothModes) {
+        const ScratchFolder folder;
+        ProjectSimulation ours = projectWithLoads(1);
+        ASSERT_TRUE(saves(ours, folder, mode));
+        folder.write("theirs.txt", R"({"data": [{"type": "Project", "id": "theirs", "attributes": {}}]})");
+        std::filesystem::create_symlink("theirs.txt", folder / "theirs.json");
+        const std::map<std::string, std::string> before = contentsOf(folder, folder.names());
+
+        ours.setDescription("changed");
+        VandoralMessages messages;
+        EXPECT_FALSE(saveProject(ours, folder.path(), messages, mode));
+        EXPECT_THAT(messages.errors, ElementsAre(isMessage(-9977, HasSubstr("theirs.json there is the root of "
+                                                                            "another project, and a link"))));
+        EXPECT_EQ(contentsOf(folder, folder.names()), before);
+        EXPECT_TRUE(std::filesystem::is_symlink(folder / "theirs.json"));
+    }
+}
+
+/// What can be told of a project without its paths: its description, the magnitudes of its loads, and the values of
+/// its meshes' nodes.
+std::pair<std::string, std::vector<double>> outlineOf(ProjectSimulation& project) {
+    std::vector<double> values;
+    for (const auto& load : dynamic_cast<Study&>(project.getProblemDefinitionStudies()[0]).getLoads()) {
+        values.push_back(dynamic_cast<const ForceLoad&>(*load).getMagnitude());
+    }
+    for (const auto& geometry : project.getGeometry()) {
+        auto& mesh = dynamic_cast<SurfaceMesh&>(*geometry->getMesh());
+        if (!mesh.getNodes().getData().appendData(values)) values.push_back(-1.0);
+    }
+    return {project.getDescription(), values};
+}
+
+/// Each project of the folder in turn, and then the first again, is saved into it from a process of its own, which
+/// loads the project from a folder where it was saved alone. After each save, the folder holds what that one does, as
+/// a process that has never seen either project loads it, and the user's files beside them as they were.
+class ProjectAfterAnother : public testing::TestWithParam<std::tuple<StorageMode, StorageMode>> {
+protected:
+    /// A study with loads, a mesh whose nodes are in a data file, and an attached thumbnail.
+    void saveAlone(const std::string& name, int loads, const ScratchFolder& folder, StorageMode mode) const {
+        ProjectSimulation project = projectWithLoads(loads);
+        project.setDescription(name);
+        sources.write(name + ".png", "a picture of " + name);
+        project.getThumbnail().setSourcePath(sources / (name + ".png"));
+        Geometry geometry;
+        SurfaceMesh mesh;
+        mesh.getNodes().setDataType(BinaryVariableType::Float64);
+        mesh.getNodes().setComponents(3);
+        mesh.getNodes().getData().setData(std::vector<double>(3 * static_cast<std::size_t>(loads), 0.5));
+        geometry.getMesh().set(mesh);
+        project.getGeometry().addCopy(geometry);
+        ASSERT_TRUE(saves(project, folder, mode));
+    }
+
+    static void saveFrom(const ScratchFolder& alone, const ScratchFolder& folder, StorageMode mode) {
+        runInChild(
+            [&] {
+                ProjectSimulation project;
+                return loads(project, alone) && saves(project, folder, mode);
+            },
+            std::chrono::minutes(1));
+    }
+
+    /// In a process of its own, as either kind of project and as a simulation. A child that fails fails the test.
+    static void expectLoadsAs(const ScratchFolder& folder, const ScratchFolder& alone) {
+        runInChild(
+            [&] {
+                ProjectSimulation expected;
+                ProjectBase any;
+                ProjectSimulation simulation;
+                // Attached files are named by their paths, which differ.
+                const bool isSame = loads(expected, alone) && loads(any, folder) && loads(simulation, folder) &&
+                                    any.getDescription() == expected.getDescription() &&
+                                    outlineOf(simulation) == outlineOf(expected);
+                if (!isSame) std::cerr << "the folder does not load as " << alone.path() << '\n';
+                return isSame;
+            },
+            std::chrono::minutes(1));
+    }
+
+    const ScratchFolder sources;
+};
+
+INSTANTIATE_TEST_SUITE_P(InEachForm, ProjectAfterAnother,
+                         testing::Combine(testing::ValuesIn(kBothModes), testing::ValuesIn(kBothModes)));
+
+TEST_P(ProjectAfterAnother, TakesTheFolderOverAndLeavesTheUsersFiles) {
+    const auto [firstForm, secondForm] = GetParam();
+    const ScratchFolder first;
+    const ScratchFolder second;
+    saveAlone("first", 3, first, firstForm);
+    saveAlone("second", 2, second, secondForm);
+
+    const ScratchFolder folder;
+    std::string nodes;
+    for (const std::string& name : first.names()) {
+        if (name.ends_with(".file.vdl")) nodes = name;
+    }
+    ASSERT_FALSE(nodes.empty());
+    // Beside the projects: a user's notes, a document that is no project's, and a copy named like a data file.
+    const std::map<std::string, std::string> users = {
+        {"notes.txt", "mine"},
+        {"results.json", R"({"data": [{"type": "ForceLoad", "id": "r1", "attributes": {}}]})"},
+        {nodes + ".bak", "a copy of the nodes"},
+    };
+    for (const auto& [name, content] : users) folder.write(name, content);
+    std::vector<std::string> excluded;
+    for (const auto& [name, content] : users) excluded.push_back(name);
+
+    for (const auto& [alone, mode] : {std::pair{&first, firstForm}, {&second, secondForm}, {&first, firstForm}}) {
+        SCOPED_TRACE(alone == &first ? "first" : "second");
+        saveFrom(*alone, folder, mode);
+        EXPECT_EQ(folderDifferences(folder, *alone, excluded), "");
+        std::set<std::string> names = alone->names();
+        for (const std::string& name : excluded) names.insert(name);
+        EXPECT_EQ(folder.names(), names);
+        for (const auto& [name, content] : users) EXPECT_EQ(folder.read(name), content) << name;
+        expectLoadsAs(folder, *alone);
+    }
 }
 
 }  // namespace

@@ -334,6 +334,28 @@ TEST(Loading, EndsPromptlyOnCyclesDeepChainsAndRepeatedDiamonds) {
     }
 }
 
+/// The members that a load still comes to once it has met a circle are no part of it, and are not named as such.
+TEST(Loading, NamesAnObjectOfTheCircleThatEndedIt) {
+    for (const StorageMode mode : kBothModes) {
+        const ScratchFolder folder;
+        const std::string links = toMany("attributes", linkTo("VisualSurface", "a")) + ", " +
+                                  toOne("xyz", linkTo("Point3d", "p")) + ", " +
+                                  toOne("normal", linkTo("Vector3d", "n"));
+        writeProject(folder, mode,
+                     {document("InjectionLocationRealised", "root", "", links),
+                      document("VisualSurface", "a", "", toMany("attributes", linkTo("VisualSurface", "b"))),
+                      document("VisualSurface", "b", "", toMany("attributes", linkTo("VisualSurface", "a"))),
+                      document("Point3d", "p"), document("Vector3d", "n")});
+        const std::vector<VandoralMessage> errors = loadErrors(InjectionLocationRealised(), folder.path());
+        EXPECT_THAT(errors, Contains(isMessage(-9987, testing::HasSubstr("cycle"))));
+        for (const VandoralMessage& error : errors) {
+            if (error.text.find("cycle") == std::string::npos) continue;
+            EXPECT_THAT(error.text, testing::AnyOf(testing::EndsWith(": a"), testing::EndsWith(": b")));
+        }
+        EXPECT_THAT(errors, Contains(isMessage(-9987, "root: XYZ")));
+    }
+}
+
 TEST(Loading, AcceptsAnObjectThatManyOwnersShare) {
     const ScratchFolder folder;
     InjectionLocation root;
