@@ -314,12 +314,16 @@ bool FolderUpdate::commitInOneStep(const SaveJournal& journal) {
     } else if (!journal.removed.empty()) {
         isDone = removeUnlessGone(folder_, journal.removed[0], &otherFailure_);
     }
+    if (journal.discarded.empty()) return isDone && sync(openFolder_.syncEntries());
+    // The files that go may be those of the old project: they must not be found gone while the step is not.
+    if (!isDone || !sync(openFolder_.syncEntries())) return false;
     for (const std::string& name : journal.discarded) (void)removeFile(pathOf(name));
-    return isDone && sync(openFolder_.syncEntries());
+    return sync(openFolder_.syncEntries());
 }
 
 bool FolderUpdate::commit() {
     if (isBusy_ || !isPreviousSaveDone_) return false;
+    if (stageLast_) std::exchange(stageLast_, nullptr)();
     for (const std::unique_ptr<StagedFile>& file : staged_) {
         if (!file->close()) return false;
     }

@@ -3,6 +3,7 @@
 #include <DataModel/Platform/Files.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -125,6 +126,12 @@ public:
     /// project that is no more. It goes last, once all else is done, and `commit` fails if it cannot be deleted.
     void removeOtherForm(const std::string& name) { otherForm_.push_back(name); }
 
+    /// Has `commit` call `stage` first, to stage what is made from all else that is staged. Once only.
+    void stageLast(std::function<void()> stage) { stageLast_ = std::move(stage); }
+
+    /// The folder as `commit` would leave it with what is staged and planned so far.
+    UnfinishedSave afterCommit() const { return {folder_, plannedChanges()}; }
+
     /// After a failure either the folder is as it was, or a journal in it holds what is left to do. After a success all
     /// of it is on the disk.
     [[nodiscard]] bool commit();
@@ -158,6 +165,7 @@ private:
     std::vector<std::string> superseded_;
     std::vector<std::string> stale_;
     std::vector<std::string> otherForm_;
+    std::function<void()> stageLast_;
     FileResult otherFailure_;
 };
 
