@@ -49,11 +49,17 @@ int dumpArray(BinarySerializer& array, const MeshField& field, std::int64_t grou
     if (values->empty()) return MessageCode::EmptyVector;
     const std::string name = array.storedFileName();
     if (name.empty()) return MessageCode::EmptyPath;
+    const std::string dump = textDumpName(name);
     if (groupSize < 1) {
-        files->removeStale(textDumpName(name));
+        files->removeStale(dump);
         return MessageCode::Ok;
     }
-    return writeText(*values, files->stage(textDumpName(name)), groupSize);
+    if (const int code = writeText(*values, files->stage(dump), groupSize); code != MessageCode::Ok) {
+        // The commit goes on without it.
+        files->unstage(dump);
+        return code;
+    }
+    return MessageCode::Ok;
 }
 
 int dumpValues(MeshField& field, BinarySerializer& data, FolderUpdate* files) {
@@ -152,7 +158,8 @@ int stageFolderTextDumps(VandoralObject& root, FolderUpdate& files) {
     // A dump that the save removes goes with the rest of the commit, so that none is found beside a project that has
     // no such data file.
     for (const std::string& name : files.existingNames()) {
-        if (name.ends_with(".file.vdl.txt") && !std::binary_search(left.begin(), left.end(), name)) {
+        if (name.ends_with(".file.vdl.txt") && !std::binary_search(left.begin(), left.end(), name) &&
+            entryKindOf(files.pathOf(name)) == EntryKind::RegularFile) {
             files.removeSuperseded(name);
         }
     }

@@ -196,6 +196,15 @@ bool FolderUpdate::write(const std::string& name, std::string_view content) {
     return file.write(content) && file.close();
 }
 
+void FolderUpdate::unstage(const std::string& name) {
+    const auto found = stagedIndices_.find(name);
+    if (found == stagedIndices_.end()) return;
+    const std::size_t index = found->second;
+    stagedIndices_.erase(found);
+    staged_.erase(staged_.begin() + static_cast<std::ptrdiff_t>(index));
+    for (auto& [other, at] : stagedIndices_) at -= at > index ? 1 : 0;
+}
+
 std::string FolderUpdate::writingFolder() const { return pathOf(kWritingFolderName); }
 
 std::string FolderUpdate::placeToWrite(const std::string& name) {

@@ -94,6 +94,9 @@ public:
 
     [[nodiscard]] bool write(const std::string& name, std::string_view content);
 
+    /// Drops what was staged under the name, as if it never had been. The order of the others stays.
+    void unstage(const std::string& name);
+
     /// Where someone else may write the next contents of a file, under the file's own name, for `stageWritten`. Empty
     /// if there is no such place.
     std::string placeToWrite(const std::string& name);
