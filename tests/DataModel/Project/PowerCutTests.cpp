@@ -152,6 +152,31 @@ TEST_P(PowerCut, APowerCutAtAnyPointLeavesTheOldProjectOrTheNewOne) {
     }
 }
 
+/// The saves of `kSaves` that write text dumps.
+std::vector<Save> savesWithDumps() {
+    std::vector<Save> saves;
+    for (const Save& save : kSaves) {
+        if (save.save.back() == "with-dumps") saves.push_back(save);
+    }
+    return saves;
+}
+
+class KilledSave : public PowerCut {};
+
+INSTANTIATE_TEST_SUITE_P(EachSaveWithDumps, KilledSave, testing::ValuesIn(savesWithDumps()),
+                         [](const testing::TestParamInfo<Save>& info) { return info.param.name; });
+
+// What a kill leaves of the dumps is what the next load finds, with nothing of the old project's beside the new one.
+TEST_P(KilledSave, AKillAtAnyPointLeavesTheOldProjectOrTheNewOne) {
+    const Save& save = GetParam();
+    if (!save.before.empty()) {
+        ASSERT_TRUE(runProgram(command(save.before)));
+    }
+    const int kills =
+        expectEachKillToLeaveTheOldOrTheNew(command(save.save), folder.path(), folder / save.folder, outlineOf);
+    RecordProperty("kills", kills);
+}
+
 /// The files and folders of `image`, a folder shown as "/".
 std::map<std::string, std::string> contentsOf(const FolderImage& image) {
     std::map<std::string, std::string> contents;
