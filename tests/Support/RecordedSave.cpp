@@ -3,9 +3,10 @@
 //   RecordedSave create FORM FOLDER SOURCES      saves a new project, making the missing folders on the way
 //   RecordedSave edit-loads FORM FOLDER          loads it, changes every load, adds and removes some, and saves
 //   RecordedSave edit-files FORM FOLDER SOURCES  loads it, changes its mesh data and its thumbnail, and saves
+//   RecordedSave remove-mesh FORM FOLDER         loads it, removes the geometry that holds the mesh, and saves
 //
-// FORM is "separated" or "one". SOURCES holds "first.png" and "second.jpg", which become the thumbnail. The program
-// succeeds if the save does.
+// FORM is "separated" or "one". SOURCES holds "first.png" and "second.jpg", which become the thumbnail. A last argument
+// "with-dumps" has the save write text dumps of the data files. The program succeeds if the save does.
 
 #include <DataModel/DataModel.h>
 
@@ -72,9 +73,12 @@ void editFiles(ProjectSimulation& project, const std::string& sources) {
 }  // namespace
 
 int main(int count, char** arguments) {
-    const std::vector<std::string> given(arguments + 1, arguments + count);
+    std::vector<std::string> given(arguments + 1, arguments + count);
+    const bool withDumps = !given.empty() && given.back() == "with-dumps";
+    if (withDumps) given.pop_back();
     if (given.size() < 3) {
-        std::cerr << "usage: RecordedSave create|edit-loads|edit-files separated|one FOLDER [SOURCES]\n";
+        std::cerr << "usage: RecordedSave create|edit-loads|edit-files|remove-mesh separated|one FOLDER [SOURCES] "
+                     "[with-dumps]\n";
         return 2;
     }
     const std::string& action = given[0];
@@ -91,10 +95,13 @@ int main(int count, char** arguments) {
         return 1;
     } else if (action == "edit-loads") {
         editLoads(project);
+    } else if (action == "remove-mesh") {
+        project.getGeometry().removeAt(0);
     } else {
         editFiles(project, sources);
     }
-    if (!saveProject(project, folder, messages, mode) || !messages.errors.empty()) {
+    if (!saveProject(project, folder, messages, mode, {.writeTextDumps = withDumps}) || !messages.errors.empty() ||
+        !messages.warnings.empty()) {
         std::cerr << messages.toText(true, true, true, true) << '\n';
         return 1;
     }

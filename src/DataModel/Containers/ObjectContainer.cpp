@@ -156,7 +156,9 @@ void ObjectContainer::saveRemovals(const SaveRequest& request, bool deleteFiles)
     }
     for (const RemovedObject& removed : removedObjects()) {
         request.serializer.dropRelationshipFile(*request.ownerId, removed.element->id());
-        if (deleteFiles) runFileCleanup(*removed.element, removed.info, request.serializer);
+        if (deleteFiles) {
+            runFileCleanup(*removed.element, removed.info, request.serializer, request.options.writeTextDumps);
+        }
     }
     for (const VandoralUniqueId& id : displacedIds_) request.serializer.dropRelationshipFile(*request.ownerId, id);
     if (!displacedIds_.empty()) request.serializer.onFlush([this] { displacedIds_.clear(); });

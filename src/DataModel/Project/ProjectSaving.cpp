@@ -82,9 +82,10 @@ int stageCompanionFiles(const VandoralObject& root, FolderUpdate& files, Vandora
     return MessageCode::Ok;
 }
 
-/// Leaves in `serializer` what holds the folder against other processes until the caller is done with it.
+/// Leaves in `serializer` what holds the folder against other processes until the caller is done with it, and in
+/// `dumped` the code of the text dumps, if asked for.
 int saveTree(VandoralObject& root, const std::string& folder, VandoralMessages& messages, StorageMode mode,
-             const SaveOptions& options, std::unique_ptr<IVandoralSerializer>& serializer) {
+             const SaveOptions& options, std::unique_ptr<IVandoralSerializer>& serializer, int& dumped) {
     if (folder.empty()) return root.reportMessage(messages, MessageCode::EmptyName, "Folder name cannot be empty.");
     if (const FileResult created = createFolder(folder); !created) {
         root.reportMessage(messages, MessageCode::CannotCreateDir, "Cannot create directory " + folder);
@@ -108,6 +109,11 @@ int saveTree(VandoralObject& root, const std::string& folder, VandoralMessages& 
         return staged;
     }
     if (isProject(root)) serializer->replaceOtherForm();
+    // The dumps go in place with their data files, from what the folder will hold.
+    if (options.writeTextDumps) {
+        FolderUpdate& files = serializer->files();
+        files.stageLast([&root, &files, &dumped] { dumped = stageFolderTextDumps(root, files); });
+    }
     const int flushed = serializer->flush(root, messages);
     return reportRefusal(root, messages, flushed, serializer->files().failure());
 }
@@ -119,12 +125,13 @@ bool saveAndReport(VandoralObject& root, const std::string& folder, VandoralMess
     const std::string givenFolder = folder;  // NOLINT(performance-unnecessary-copy-initialization)
     const std::string target = toBackslashes(folder);
     std::unique_ptr<IVandoralSerializer> serializer;
-    if (saveTree(root, target, messages, mode, options, serializer) != MessageCode::Ok) return false;
+    int dumped = MessageCode::Ok;
+    if (saveTree(root, target, messages, mode, options, serializer, dumped) != MessageCode::Ok) return false;
     isSaved = true;
 
     const char* text = messages.warnings.empty() ? "Save successful" : "Save successful with warnings";
     root.reportMessage(messages, MessageCode::OperationSuccessful, withPathSuffix(text, givenFolder));
-    if (options.writeTextDumps && writeFolderTextDumps(target) != MessageCode::Ok) {
+    if (options.writeTextDumps && dumped != MessageCode::Ok) {
         root.reportMessage(
             messages, MessageCode::VdlTextFileNotSaved,
             withPathSuffix("One or more vdl binary files failed to be saved as text files.", givenFolder));

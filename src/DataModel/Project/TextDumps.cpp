@@ -7,8 +7,11 @@
 #include <DataModel/Platform/Paths.h>
 #include <DataModel/Project/ProjectFiles.h>
 #include <DataModel/Schema/Schema.h>
+#include <DataModel/Serialization/BinaryFiles.h>
+#include <DataModel/Serialization/FolderUpdate.h>
 #include <DataModel/Serialization/VandoralCache.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace VandoralDataModel {
@@ -18,10 +21,10 @@ namespace {
 class MeshFieldObjectVisitor final : public VandoralObjectVisitor {
 public:
     /// By id: the mesh fields, and null for every other object.
-    std::unordered_map<std::string, const MeshField*> objects;
+    std::unordered_map<std::string, MeshField*> objects;
 
     void visitUniqueObject(VandoralUniqueObject& object, const VisitPath& /*path*/) override {
-        objects.emplace(object.id().text(), dynamic_cast<const MeshField*>(&object));
+        objects.emplace(object.id().text(), dynamic_cast<MeshField*>(&object));
         if (const KeptData* kept = object.keptData(); kept != nullptr && kept->documents) {
             carried_ = kept->documents;
         }
@@ -37,23 +40,37 @@ private:
     std::shared_ptr<const DocumentsById> carried_;  // One load has one such pool.
 };
 
+/// Writes the dump beside the data file of `array`, or, given `files`, stages it there.
 template <BinaryElement T>
-int dumpArray(BinarySerializer& array, const MeshField& field, std::int64_t groupSize) {
+int dumpArray(BinarySerializer& array, const MeshField& field, std::int64_t groupSize, FolderUpdate* files) {
     const std::vector<T>* values = nullptr;
     if (!array.dataPointer(values) || values == nullptr) return MessageCode::EmptyVector;
-    return array.writeTextDump(*values, field.id().text(), {}, groupSize);
+    if (files == nullptr) return array.writeTextDump(*values, field.id().text(), {}, groupSize);
+    if (values->empty()) return MessageCode::EmptyVector;
+    const std::string name = array.storedFileName();
+    if (name.empty()) return MessageCode::EmptyPath;
+    const std::string dump = textDumpName(name);
+    if (groupSize < 1) {
+        files->removeStale(dump);
+        return MessageCode::Ok;
+    }
+    if (const int code = writeText(*values, files->stage(dump), groupSize); code != MessageCode::Ok) {
+        // The commit goes on without it.
+        files->unstage(dump);
+        return code;
+    }
+    return MessageCode::Ok;
 }
 
-int dumpValues(MeshField& field) {
-    BinarySerializer& data = field.getData();
+int dumpValues(MeshField& field, BinarySerializer& data, FolderUpdate* files) {
     const std::int64_t groupSize = field.getComponents() != 0 ? field.getComponents() : 1;
     switch (field.getDataType()) {
-        case BinaryVariableType::Int32: return dumpArray<std::int32_t>(data, field, groupSize);
-        case BinaryVariableType::Float64: return dumpArray<double>(data, field, groupSize);
-        case BinaryVariableType::UInt64: return dumpArray<std::uint64_t>(data, field, groupSize);
-        case BinaryVariableType::Float32: return dumpArray<float>(data, field, groupSize);
-        case BinaryVariableType::VandoralUniqueId: return dumpArray<VandoralUniqueId>(data, field, groupSize);
-        case BinaryVariableType::Bool: return dumpArray<bool>(data, field, groupSize);
+        case BinaryVariableType::Int32: return dumpArray<std::int32_t>(data, field, groupSize, files);
+        case BinaryVariableType::Float64: return dumpArray<double>(data, field, groupSize, files);
+        case BinaryVariableType::UInt64: return dumpArray<std::uint64_t>(data, field, groupSize, files);
+        case BinaryVariableType::Float32: return dumpArray<float>(data, field, groupSize, files);
+        case BinaryVariableType::VandoralUniqueId: return dumpArray<VandoralUniqueId>(data, field, groupSize, files);
+        case BinaryVariableType::Bool: return dumpArray<bool>(data, field, groupSize, files);
     }
     return MessageCode::Ok;
 }
@@ -66,6 +83,14 @@ BinarySerializer* encodedData(MeshEncodingBase* encoding) {
     }
     auto* runs = dynamic_cast<MeshRunLengthEncoding*>(encoding);
     return runs != nullptr && runs->getEncodingType() == MeshEncodingType::RunLength ? &runs->getDataRuns() : nullptr;
+}
+
+/// The data file of the object with that id, as the folder that `after` reads will hold it.
+std::unique_ptr<BinarySerializer> dataFileAfter(const VandoralCache& after, const VandoralUniqueId& id) {
+    auto array = std::make_unique<BinarySerializer>();
+    VandoralMessages ignored;
+    (void)array->readFileReference(after, Json::Value(binaryFileName(id.text())), id.text(), ignored);
+    return array;
 }
 
 /// Null if the object with that id is no mesh field, or cannot be read.
@@ -131,11 +156,53 @@ int writeFolderTextDumps(const std::string& folder) {
     }
 }
 
+int stageFolderTextDumps(VandoralObject& root, FolderUpdate& files) {
+    MeshFieldObjectVisitor saved;
+    walkObject(root, saved);
+    const UnfinishedSave after = files.afterCommit();
+    // Every file is read from where the save has staged it, or else where it stays.
+    VandoralCache folder(files.folder(), StorageMode::SeparatedFiles);
+    folder.readAsAfter(after);
+    const std::vector<std::string> left = after.namesAfter(files.existingNames());
+    // A dump that the save removes goes with the rest of the commit, so that none is found beside a project that has
+    // no such data file.
+    for (const std::string& name : files.existingNames()) {
+        if (name.ends_with(".file.vdl.txt") && !std::binary_search(left.begin(), left.end(), name) &&
+            entryKindOf(files.pathOf(name)) == EntryKind::RegularFile) {
+            files.removeSuperseded(name);
+        }
+    }
+
+    for (const std::string& name : left) {
+        const PathParts parts = splitPath(name);
+        if (parts.extension != ".vdl") continue;
+        const std::string& id = parts.firstPart;
+
+        const auto found = saved.objects.find(id);
+        if (found == saved.objects.end()) {
+            const std::string document = after.pathOf(documentFileName(id));
+            if (!saved.isCarried(id) && (document.empty() || !pathExists(document))) return MessageCode::ObjectNotFound;
+            continue;
+        }
+        if (found->second == nullptr) continue;
+        // The saved field says what its values are; they are read from the files that the save leaves, so that the
+        // saved tree is not touched.
+        MeshField& field = *found->second;
+        const std::unique_ptr<BinarySerializer> data = dataFileAfter(folder, field.id());
+        if (const int code = dumpValues(field, *data, &files); code != MessageCode::Ok) return code;
+        MeshEncodingBase* encoding = field.getEncoding().get();
+        if (encodedData(encoding) == nullptr) continue;
+        const std::unique_ptr<BinarySerializer> encoded = dataFileAfter(folder, encoding->id());
+        if (const int code = dumpArray<std::uint64_t>(*encoded, field, 1, &files); code != MessageCode::Ok) return code;
+    }
+    return MessageCode::Ok;
+}
+
 int writeMeshFieldTextDump(MeshField& field) {
     if (field.folderPath().empty()) return MessageCode::EmptyPath;
-    if (const int code = dumpValues(field); code != MessageCode::Ok) return code;
+    if (const int code = dumpValues(field, field.getData(), nullptr); code != MessageCode::Ok) return code;
     BinarySerializer* encoded = encodedData(field.getEncoding().get());
-    return encoded != nullptr ? dumpArray<std::uint64_t>(*encoded, field, 1) : MessageCode::Ok;
+    return encoded != nullptr ? dumpArray<std::uint64_t>(*encoded, field, 1, nullptr) : MessageCode::Ok;
 }
 
 }  // namespace VandoralDataModel

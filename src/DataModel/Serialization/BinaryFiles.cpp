@@ -140,16 +140,22 @@ int writeArray(const std::vector<T>& values, const std::string& path) {
 
 template <BinaryElement T>
 int writeText(const std::vector<T>& values, const std::string& path, std::int64_t groupSize) {
-    constexpr std::size_t kChunkSize = std::size_t{64} * 1024;
     if (values.empty() || groupSize < 1) {
         removeFile(path);
         return MessageCode::Ok;
     }
 
+    StagedFile file(path);
+    const int code = writeText(values, file, groupSize);
+    return code == MessageCode::Ok && file.commit() ? MessageCode::Ok : MessageCode::WritingFile;
+}
+
+template <BinaryElement T>
+int writeText(const std::vector<T>& values, StagedFile& file, std::int64_t groupSize) {
+    constexpr std::size_t kChunkSize = std::size_t{64} * 1024;
     const auto group = static_cast<std::size_t>(groupSize);
     const std::string_view opening = group > 1 ? "(" : "";
     const std::string_view closing = group > 1 ? ")" : "";
-    StagedFile file(path);
     std::string text;
     for (std::size_t i = 0; i < values.size(); ++i) {
         text.append(i % group == 0 ? opening : ", ").append(dumpText(values[i]));
@@ -159,16 +165,17 @@ int writeText(const std::vector<T>& values, const std::string& path, std::int64_
         if (!file.write(text)) return MessageCode::WritingFile;
         text.clear();
     }
-    return file.write(text) && file.commit() ? MessageCode::Ok : MessageCode::WritingFile;
+    return file.write(text) && file.close() ? MessageCode::Ok : MessageCode::WritingFile;
 }
 
 #define VANDORAL_INSTANTIATE_RAW(T)                                 \
     template int readRawArray(const std::string&, std::vector<T>&); \
     template int readRawArray(const ReadableFile&, std::vector<T>&);
-#define VANDORAL_INSTANTIATE(T)                                         \
-    template int writeArray(const std::vector<T>&, StagedFile&);        \
-    template int writeArray(const std::vector<T>&, const std::string&); \
-    template int writeText(const std::vector<T>&, const std::string&, std::int64_t);
+#define VANDORAL_INSTANTIATE(T)                                                      \
+    template int writeArray(const std::vector<T>&, StagedFile&);                     \
+    template int writeArray(const std::vector<T>&, const std::string&);              \
+    template int writeText(const std::vector<T>&, const std::string&, std::int64_t); \
+    template int writeText(const std::vector<T>&, StagedFile&, std::int64_t);
 
 VANDORAL_FOR_EACH_RAW_ELEMENT(VANDORAL_INSTANTIATE_RAW)
 VANDORAL_FOR_EACH_BINARY_ELEMENT(VANDORAL_INSTANTIATE)

@@ -49,6 +49,10 @@ inline int writeIdArray(const std::vector<VandoralUniqueId>& values, const std::
 template <BinaryElement T>
 int writeText(const std::vector<T>& values, const std::string& path, std::int64_t groupSize);
 
+/// The same text, as the whole of `file`, which it closes. There must be values, and a group size of at least 1.
+template <BinaryElement T>
+int writeText(const std::vector<T>& values, StagedFile& file, std::int64_t groupSize);
+
 template <BinaryElement T>
 class BinarySerializer::Writer final : public IWriter {
 public:

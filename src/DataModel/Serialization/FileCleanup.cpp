@@ -10,13 +10,13 @@ namespace {
 
 class VandoralFileCleanupVisitor final : public VandoralObjectVisitor {
 public:
-    VandoralFileCleanupVisitor(const ClassList& keptClasses, IVandoralSerializer& serializer)
-        : keptClasses_(keptClasses), serializer_(serializer) {}
+    VandoralFileCleanupVisitor(const ClassList& keptClasses, IVandoralSerializer& serializer, bool withTextDumps)
+        : keptClasses_(keptClasses), serializer_(serializer), withTextDumps_(withTextDumps) {}
 
     void visitObject(VandoralObject& object, const VisitPath& /*path*/) override {
         // These left a container that no save will see again.
         for (const RemovedObject& removed : object.removedObjects()) {
-            runFileCleanup(*removed.element, removed.info, serializer_);
+            runFileCleanup(*removed.element, removed.info, serializer_, withTextDumps_);
         }
     }
 
@@ -28,7 +28,11 @@ public:
     }
 
     void visitBinarySerializer(BinarySerializer& member, const VisitPath& /*path*/) override {
-        if (!isKept(member)) serializer_.discardFile(member.dataFilePath());
+        if (isKept(member)) return;
+        serializer_.discardFile(member.dataFilePath());
+        if (withTextDumps_ && !member.dataFilePath().empty()) {
+            serializer_.discardFile(textDumpName(member.dataFilePath()));
+        }
     }
 
     void visitExternalFile(ExternalFile& member, const VisitPath& /*path*/) override { discardExternal(member); }
@@ -66,13 +70,15 @@ private:
 
     const ClassList& keptClasses_;
     IVandoralSerializer& serializer_;
+    bool withTextDumps_;
 };
 
 }  // namespace
 
-void runFileCleanup(VandoralObject& object, const RemovalInfo& info, IVandoralSerializer& serializer) {
+void runFileCleanup(VandoralObject& object, const RemovalInfo& info, IVandoralSerializer& serializer,
+                    bool withTextDumps) {
     if (!info.deleteFiles) return;
-    VandoralFileCleanupVisitor visitor(info.keptClasses, serializer);
+    VandoralFileCleanupVisitor visitor(info.keptClasses, serializer, withTextDumps);
     walkObject(object, visitor);
 }
 

@@ -1,6 +1,8 @@
 #include <DataModel/Serialization/FileVandoralSerializer.h>
 
 #include <DataModel/Core/FileNames.h>
+#include <DataModel/Core/JsonAccess.h>
+#include <DataModel/Core/JsonText.h>
 #include <DataModel/Core/KeptData.h>
 #include <DataModel/Core/VandoralMessages.h>
 #include <DataModel/Core/VandoralObjectVisitor.h>
@@ -9,6 +11,7 @@
 #include <DataModel/Platform/Text.h>
 #include <DataModel/Serialization/Arena.h>
 #include <DataModel/Serialization/ExternalFile.h>
+#include <DataModel/Serialization/ProjectOutline.h>
 
 #include <algorithm>
 #include <new>
@@ -65,6 +68,47 @@ private:
 
     int depth_ = 0;
 };
+
+/// The one document in the separate file of that id, if the folder holds it as a regular file; else null.
+Json::Value separateDocument(const FolderUpdate& files, const std::string& id) {
+    const std::string name = documentFileName(id);
+    if (!files.exists(name) || entryKindOf(files.pathOf(name)) != EntryKind::RegularFile) return {};
+    const JsonReadResult file = readJsonFile(files.pathOf(name));
+    const Json::Value& data = memberOf(file.value, "data");
+    return file.code == MessageCode::Ok && data.isArray() && data.size() == 1 ? data[0] : Json::Value();
+}
+
+/// The document with that id in "project.json"; null if there is none, or it cannot be read.
+Json::Value documentInProjectFile(const FolderUpdate& files, const std::string& id) {
+    if (!files.exists(kProjectFileName) || entryKindOf(files.pathOf(kProjectFileName)) != EntryKind::RegularFile) {
+        return {};
+    }
+    const std::optional<std::string> text = readFile(files.pathOf(kProjectFileName));
+    if (!text) return {};
+    if (const auto outlines = outlineProject(*text)) {
+        for (const DocumentOutline& outline : *outlines) {
+            if (outline.id != id) continue;
+            JsonReadResult document = readJsonText(outline.text);
+            return document.code == MessageCode::Ok ? std::move(document.value) : Json::Value();
+        }
+        return {};
+    }
+    const JsonReadResult file = readJsonText(*text);
+    const Json::Value& data = memberOf(file.value, "data");
+    for (const Json::Value& document : data.isArray() ? data : Json::Value(Json::arrayValue)) {
+        if (textOf(memberOf(document, "id")) == id) return document;
+    }
+    return {};
+}
+
+/// The name that the document of an attached file gives the file. Nothing for a document of any other kind.
+std::optional<std::string> attachedFileNameIn(const Json::Value& document, const std::string& id) {
+    if (memberOf(document, "type") != ExternalBase::kDocumentType) return std::nullopt;
+    const Json::Value& ending = memberOf(memberOf(document, "attributes"), ExternalBase::kExtensionKey);
+    if (ending.isNull()) return dataFileStem(id);
+    if (!ending.isString() || !isPlainFileName(ending.asString())) return std::nullopt;
+    return dataFileStem(id) + "." + ending.asString();
+}
 
 bool isExternal(const VandoralObject& object) { return dynamic_cast<const ExternalBase*>(&object) != nullptr; }
 
@@ -206,6 +250,26 @@ void FileVandoralSerializer::removeDataFilesOfOthers(const VandoralObject& root,
     walkObject(const_cast<VandoralObject&>(root), removed);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
     for (const std::string& id : held.ids) {
         if (!isSaved(id) && !removed.ids.contains(id)) removeDataFilesOf(id);
+        if (isSaved(id)) removeAttachedFileOfOthers(id, held);
+    }
+}
+
+void FileVandoralSerializer::removeAttachedFileOfOthers(const std::string& id, const FolderProject& held) {
+    const std::string stem = dataFileStem(id);
+    const std::vector<std::string>& names = files_.existingNames();
+    std::vector<std::string> unused;
+    for (auto name = std::lower_bound(names.begin(), names.end(), stem); name != names.end() && name->starts_with(stem);
+         ++name) {
+        if (isDataFileNameOf(*name, stem) && !files_.isReferenced(*name)) unused.push_back(*name);
+    }
+    // As a rule this save uses the file that the other one left; only the document can tell which of the others is its.
+    if (unused.empty()) return;
+    const Json::Value document =
+        held.isInProjectFile ? documentInProjectFile(files_, id) : separateDocument(files_, id);
+    const std::optional<std::string> named = attachedFileNameIn(document, id);
+    if (named && std::find(unused.begin(), unused.end(), *named) != unused.end() &&
+        entryKindOf(files_.pathOf(*named)) == EntryKind::RegularFile) {
+        files_.removeStale(*named);
     }
 }
 

@@ -54,8 +54,9 @@ protected:
 
     /// Has the folder's data files removed with the commit of each object that `held`, read from the folder, holds and
     /// this save neither writes nor was told of as removed from `root`'s tree: its attached file or binary array, and
-    /// the text dump of the array. Only regular files go, and only under the names that a save gives them; any other
-    /// name that begins like them, such as that of a user's copy, stays.
+    /// the text dump of the array; and of each that this save writes, an attached file that the other save's document
+    /// names and this save does not use. Only regular files go, and only under the names that a save gives them; any
+    /// other name that begins like them, such as that of a user's copy, stays.
     void removeDataFilesOfOthers(const VandoralObject& root, const FolderProject& held);
 
     /// Whether this save writes the object with that id, or the document that another object carries for it.
@@ -72,6 +73,9 @@ protected:
 private:
     /// `id` must be valid.
     void removeDataFilesOf(const std::string& id);
+    /// For an object that this save writes: the attached file that `held`, the other save's project, gives it, if that
+    /// is under another name than this save's, such as one with another extension.
+    void removeAttachedFileOfOthers(const std::string& id, const FolderProject& held);
     void addUnlessFiled(AttributeEntries& entries, std::string_view name, std::string_view text);
     ObjectRecord& recordOf(const VandoralUniqueId& id);
 

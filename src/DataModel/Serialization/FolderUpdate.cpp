@@ -204,6 +204,15 @@ bool FolderUpdate::write(const std::string& name, std::string_view content) {
     return file.write(content) && file.close();
 }
 
+void FolderUpdate::unstage(const std::string& name) {
+    const auto found = stagedIndices_.find(name);
+    if (found == stagedIndices_.end()) return;
+    const std::size_t index = found->second;
+    stagedIndices_.erase(found);
+    staged_.erase(staged_.begin() + static_cast<std::ptrdiff_t>(index));
+    for (auto& [other, at] : stagedIndices_) at -= at > index ? 1 : 0;
+}
+
 std::string FolderUpdate::writingFolder() const { return pathOf(kWritingFolderName); }
 
 std::string FolderUpdate::placeToWrite(const std::string& name) {
@@ -322,8 +331,11 @@ bool FolderUpdate::commitInOneStep(const SaveJournal& journal) {
     } else if (!journal.removed.empty()) {
         isDone = removeUnlessGone(folder_, journal.removed[0], &otherFailure_);
     }
+    if (journal.discarded.empty()) return isDone && sync(openFolder_.syncEntries());
+    // The files that go may be those of the old project: they must not be found gone while the step is not.
+    if (!isDone || !sync(openFolder_.syncEntries())) return false;
     for (const std::string& name : journal.discarded) (void)removeFile(pathOf(name));
-    return isDone && sync(openFolder_.syncEntries());
+    return sync(openFolder_.syncEntries());
 }
 
 bool FolderUpdate::carryOut(const SaveJournal& journal) {
@@ -342,6 +354,7 @@ void FolderUpdate::refuse(FileResult reason) {
 
 bool FolderUpdate::commit() {
     if (isBusy_ || !isPreviousSaveDone_ || isRefused_) return false;
+    if (stageLast_) std::exchange(stageLast_, nullptr)();
     for (const std::unique_ptr<StagedFile>& file : staged_) {
         if (!file->close()) return false;
     }

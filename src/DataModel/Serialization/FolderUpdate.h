@@ -3,6 +3,7 @@
 #include <DataModel/Platform/Files.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -97,6 +98,9 @@ public:
 
     [[nodiscard]] bool write(const std::string& name, std::string_view content);
 
+    /// Drops what was staged under the name, as if it never had been. The order of the others stays.
+    void unstage(const std::string& name);
+
     /// Where someone else may write the next contents of a file, under the file's own name, for `stageWritten`. Empty
     /// if there is no such place.
     std::string placeToWrite(const std::string& name);
@@ -131,6 +135,12 @@ public:
 
     /// Makes `commit` fail, for `reason`: a file that the save had to read and could not.
     void refuse(FileResult reason);
+
+    /// Has `commit` call `stage` first, to stage what is made from all else that is staged. Once only.
+    void stageLast(std::function<void()> stage) { stageLast_ = std::move(stage); }
+
+    /// The folder as `commit` would leave it with what is staged and planned so far.
+    UnfinishedSave afterCommit() const { return {folder_, plannedChanges()}; }
 
     /// After a failure either the folder is as it was, or a journal in it holds what is left to do. After a success all
     /// of it is on the disk.
@@ -167,6 +177,7 @@ private:
     std::vector<std::string> superseded_;
     std::vector<std::string> stale_;
     std::vector<std::string> otherForm_;
+    std::function<void()> stageLast_;
     FileResult otherFailure_;
 };
 

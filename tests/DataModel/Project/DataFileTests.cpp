@@ -613,6 +613,52 @@ TEST_P(ProjectWithFiles, TextDumpsCoverFieldsAndTheirEncodings) {
     EXPECT_THAT(messages.warnings, ElementsAre(isMessage(1002)));
 }
 
+// A dump is larger than its data file: with room for the one and not the other, the project is saved all the same.
+TEST_P(ProjectWithFiles, ADumpThatCannotBeWrittenLeavesTheRestOfTheSave) {
+    const std::vector<std::int32_t> values(1000, 1'000'000'000);
+    nodesOf(project).getData().setData(values);
+    rlimit unlimited{};
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    const rlimit limited{8000, unlimited.rlim_max};
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &limited);
+    VandoralMessages messages;
+    const bool saved = saveProject(project, folder.path(), messages, GetParam(), {.writeTextDumps = true});
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    std::signal(SIGXFSZ, handler);
+
+    EXPECT_TRUE(saved) << messages.toText(true, true, true, true);
+    EXPECT_THAT(messages.warnings, ElementsAre(isMessage(1002)));
+    ProjectSimulation reopened = loadedFrom(folder);
+    EXPECT_EQ(valuesOf<std::int32_t>(nodesOf(reopened).getData()), values);
+    EXPECT_FALSE(folder.has("nodes.file.vdl.txt"));
+    EXPECT_THAT(folder.names(), testing::Each(testing::Not(testing::EndsWith(".vandoral-tmp"))));
+}
+
+// Whatever takes a data file away takes its dump with it; the other dumps stay as they were.
+TEST_P(ProjectWithFiles, ADumpGoesWithItsDataFile) {
+    ASSERT_TRUE(saves(project, folder, GetParam(), {.writeTextDumps = true}));
+    using Edit = std::function<void(ProjectSimulation&)>;
+    const std::pair<const char*, Edit> edits[] = {
+        {"the geometry removed", [](ProjectSimulation& edited) { edited.getGeometry().removeAt(0); }},
+        {"the mesh replaced", [](ProjectSimulation& edited) { edited.getGeometry()[0].getMesh().set(SurfaceMesh()); }},
+        {"the values emptied",
+         [](ProjectSimulation& edited) { nodesOf(edited).getData().setData(std::vector<std::int32_t>()); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        const ScratchFolder copy;
+        std::filesystem::copy(folder.path(), copy.path());
+        ProjectSimulation edited = loadedFrom(copy);
+        edit(edited);
+        ASSERT_TRUE(saves(edited, copy, GetParam(), {.writeTextDumps = true}));
+        EXPECT_FALSE(copy.has("nodes.file.vdl"));
+        EXPECT_FALSE(copy.has("nodes.file.vdl.txt"));
+        EXPECT_EQ(copy.read("result.file.vdl.txt"), "6,\n7\n");
+        EXPECT_EQ(copy.read("runs.file.vdl.txt"), "4,\n5\n");
+    }
+}
+
 TEST_P(ProjectWithFiles, AFullDiskLeavesThePreviousProjectUntouched) {
     expectRecoveryFrom([&](const ScratchFolder& copy, ProjectSimulation& edited, int step) {
         rlimit unlimited{};

@@ -284,6 +284,43 @@ TEST_P(AnotherSave, PastTheFilesThatItMayKeepOpenAReaderAndALaterSaveFailAndSayW
     }
 }
 
+// The other process attaches a picture of another kind, which the folder holds under another name. The later save
+// leaves only its own, as a save in one process does when the kind changes; a user's files whose names look like the
+// other's stay.
+TEST_P(AnotherSave, ALaterSaveLeavesNoAttachedFileOfTheOtherUnderAnotherExtension) {
+    const std::map<std::string, std::string> users = {
+        {"thumb.file.gif", "a picture of mine"},
+        {"thumb.file.jpg.bak", "a copy of mine"},
+        {"thumb.files.jpg", "another of mine"},
+    };
+    sources.write("other.jpg", "a picture of another kind");
+    auto project = std::make_shared<ProjectSimulation>();
+    PausedProcess later([&] { return holds(loads(*project, folder)); },
+                        [&] {
+                            project->setDescription("later");
+                            return holds(saves(*project, folder, GetParam()));
+                        });
+    ASSERT_TRUE(later.isPrepared());
+    ASSERT_TRUE(succeedsInAProcessOfItsOwn([&] {
+        ProjectSimulation other;
+        if (!holds(loads(other, folder))) return false;
+        other.getThumbnail().setSourcePath(sources / "other.jpg");
+        return holds(saves(other, folder, GetParam()));
+    }));
+    ASSERT_TRUE(folder.has("thumb.file.jpg"));
+    for (const auto& [name, content] : users) folder.write(name, content);
+    ASSERT_TRUE(later.resume());
+
+    EXPECT_TRUE(succeedsInAProcessOfItsOwn([&] {
+        ProjectSimulation reopened;
+        return holds(loads(reopened, folder)) && reopened.getDescription() == "later" &&
+               readFile(reopened.getThumbnail().sourcePath()) == "picture"s;
+    }));
+    EXPECT_FALSE(folder.has("thumb.file.jpg"));
+    EXPECT_EQ(folder.read("thumb.file.png"), "picture");
+    for (const auto& [name, content] : users) EXPECT_EQ(folder.read(name), content) << name;
+}
+
 /// How many files the process has open.
 std::size_t openFiles() {
     std::size_t count = 0;

@@ -17,8 +17,31 @@ bool holdsDocuments(const std::string& folder) {
     return std::any_of(names.begin(), names.end(), [](const std::string& name) { return name.ends_with(".json"); });
 }
 
-/// What a reader finds in the folder: the loads and constraints of the study, the mesh data and the thumbnail, and
-/// whatever the load had to say.
+/// The text dump that a save writes of `nodes`, one to a line.
+std::string dumpOf(const std::vector<std::int32_t>& nodes) {
+    std::string text;
+    for (const std::int32_t node : nodes) text += std::to_string(node) + ",\n";
+    if (!text.empty()) text.replace(text.size() - 2, 2, "\n");
+    return text;
+}
+
+/// Whether the mesh data has its text dump beside it, as the values are; and which other dumps the folder holds.
+std::string dumpsOutline(const std::string& folder, const std::map<std::string, std::string>& dumps) {
+    std::string outline;
+    for (const std::string& name : listFolderNames(folder)) {
+        if (!name.ends_with(".file.vdl.txt")) continue;
+        const auto found = dumps.find(name);
+        if (found == dumps.end()) {
+            outline += ", a dump of no data file";
+        } else {
+            outline += readFile(joinPath(folder, name)) == found->second ? ", its dump" : ", a dump of other values";
+        }
+    }
+    return outline;
+}
+
+/// What a reader finds in the folder: the loads and constraints of the study, the mesh data and its text dump, the
+/// thumbnail, and whatever the load had to say.
 std::string outlineOf(const std::string& folder) {
     ProjectSimulation project;
     VandoralMessages messages;
@@ -34,13 +57,16 @@ std::string outlineOf(const std::string& folder) {
         outline << ", constraints";
         for (const auto& constraint : study.getConstraints()) outline << ' ' << constraint->getName();
     }
+    std::map<std::string, std::string> dumps;
     for (const auto& geometry : project.getGeometry()) {
         auto* mesh = dynamic_cast<SurfaceMesh*>(geometry->getMesh().get());
         std::vector<std::int32_t> nodes;
         if (mesh != nullptr && !mesh->getNodes().getData().appendData(nodes)) outline << ", unreadable nodes";
         outline << ", " << nodes.size() << " nodes";
         if (!nodes.empty()) outline << " from " << nodes.front() << " to " << nodes.back();
+        if (mesh != nullptr) dumps[mesh->getNodes().getData().storedFileName() + ".txt"] = dumpOf(nodes);
     }
+    outline << dumpsOutline(folder, dumps);
     const std::optional<std::string> thumbnail = readFile(nativePath(project.getThumbnail().dataFilePath()));
     outline << ", thumbnail " << (thumbnail ? '"' + thumbnail->substr(0, 12) + "\" of " : "missing, ")
             << (thumbnail ? thumbnail->size() : 0) << " bytes";
@@ -60,6 +86,11 @@ std::vector<std::string> create(const char* form, const char* folder = "project"
     return {"create", form, folder, "sources"};
 }
 
+std::vector<std::string> withDumps(std::vector<std::string> arguments) {
+    arguments.emplace_back("with-dumps");
+    return arguments;
+}
+
 const Save kSaves[] = {
     {"SeparatedInPlace", create("separated"), {"edit-loads", "separated", "project"}},
     {"OneDocumentInPlace", create("one"), {"edit-loads", "one", "project"}},
@@ -69,6 +100,16 @@ const Save kSaves[] = {
     {"OneDocumentIntoNewFolders", {}, create("one", "new/folders/project"), "new/folders/project"},
     {"SeparatedDataFilesInPlace", create("separated"), {"edit-files", "separated", "project", "sources"}},
     {"OneDocumentDataFilesInPlace", create("one"), {"edit-files", "one", "project", "sources"}},
+    {"SeparatedRemovingTheMesh", create("separated"), {"remove-mesh", "separated", "project"}},
+    {"OneDocumentRemovingTheMesh", create("one"), {"remove-mesh", "one", "project"}},
+    {"SeparatedWithDumpsInPlace", withDumps(create("separated")),
+     withDumps({"edit-files", "separated", "project", "sources"})},
+    {"OneDocumentWithDumpsInPlace", withDumps(create("one")), withDumps({"edit-files", "one", "project", "sources"})},
+    {"SeparatedWithFirstDumps", create("separated"), withDumps({"edit-loads", "separated", "project"})},
+    {"OneDocumentWithDumpsIntoNewFolders", {}, withDumps(create("one", "new/folders/project")), "new/folders/project"},
+    {"SeparatedWithDumpsRemovingTheMesh", withDumps(create("separated")),
+     withDumps({"remove-mesh", "separated", "project"})},
+    {"OneDocumentWithDumpsRemovingTheMesh", withDumps(create("one")), withDumps({"remove-mesh", "one", "project"})},
 };
 
 void PrintTo(const Save& save, std::ostream* out) { *out << save.name; }
@@ -83,7 +124,7 @@ protected:
     /// The saving program with `arguments`, whose folder is named relative to `folder`, and whose sources are ours.
     std::vector<std::string> command(std::vector<std::string> arguments) const {
         arguments[2] = folder / arguments[2];
-        if (arguments.size() > 3) arguments[3] = sources.path();
+        if (arguments.size() > 3 && arguments[3] == "sources") arguments[3] = sources.path();
         arguments.insert(arguments.begin(), RECORDED_SAVE);
         return arguments;
     }
@@ -103,6 +144,37 @@ TEST_P(PowerCut, APowerCutAtAnyPointLeavesTheOldProjectOrTheNewOne) {
     const int states =
         expectEachPowerCutToLeaveTheOldOrTheNew(command(save.save), folder.path(), folder / save.folder, outlineOf);
     RecordProperty("states", states);
+    // Those that the save wrote hold what it saved, and none is left of what it removed.
+    const std::string saved = outlineOf(folder / save.folder);
+    EXPECT_THAT(saved, testing::Not(testing::AnyOf(testing::HasSubstr("a dump of"), testing::HasSubstr("unreadable"))));
+    if (save.save.back() == "with-dumps" && save.save.front() != "remove-mesh") {
+        EXPECT_THAT(saved, testing::HasSubstr("its dump"));
+    }
+}
+
+/// The saves of `kSaves` that write text dumps.
+std::vector<Save> savesWithDumps() {
+    std::vector<Save> saves;
+    for (const Save& save : kSaves) {
+        if (save.save.back() == "with-dumps") saves.push_back(save);
+    }
+    return saves;
+}
+
+class KilledSave : public PowerCut {};
+
+INSTANTIATE_TEST_SUITE_P(EachSaveWithDumps, KilledSave, testing::ValuesIn(savesWithDumps()),
+                         [](const testing::TestParamInfo<Save>& info) { return info.param.name; });
+
+// What a kill leaves of the dumps is what the next load finds, with nothing of the old project's beside the new one.
+TEST_P(KilledSave, AKillAtAnyPointLeavesTheOldProjectOrTheNewOne) {
+    const Save& save = GetParam();
+    if (!save.before.empty()) {
+        ASSERT_TRUE(runProgram(command(save.before)));
+    }
+    const int kills =
+        expectEachKillToLeaveTheOldOrTheNew(command(save.save), folder.path(), folder / save.folder, outlineOf);
+    RecordProperty("kills", kills);
 }
 
 /// The files and folders of `image`, a folder shown as "/".
