@@ -79,10 +79,10 @@ private:
 /// All that one save does to its folder, all or nothing, even across a power cut: every new file is written whole
 /// beside the one that it replaces and put on the disk, and only then is a journal of the renames and removals put in
 /// place and on the disk, which `finishInterruptedSave` completes should the process die before this does. Without a
-/// `commit` the project's files stay as they were; but the construction first carries out the journal of a save cut
-/// short, if it can, and removes what earlier saves left behind: a file of the queue that no one waits in any more, and
-/// a folder that a host wrote into. Names are plain file names. The folder, which must exist, is held against the saves
-/// and loads of other processes from construction to destruction.
+/// `commit` the project's files stay as they were; but once the construction holds the folder, it carries out the
+/// journal of a save cut short, if it can, and removes what earlier saves left behind: a file of the queue that no one
+/// waits in any more, and a folder that a host wrote into. Names are plain file names. The folder, which must exist, is
+/// held against the saves and loads of other processes from construction to destruction.
 class FolderUpdate {
 public:
     /// Waits at most `wait` for the saves and loads of other processes to end, and then completes a save that was cut

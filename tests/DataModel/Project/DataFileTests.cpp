@@ -728,8 +728,8 @@ TEST(SaveJournals, OnlyOurOwnAreCarriedOut) {
          },
          true, false, "save.vandoral-journal: Directory not empty"},
         {"a journal that removes the user's files",
-         journal(R"({"renamed":[],"removed":["user.txt","thesis.docx"],"discarded":[]})"), false, false,
-         "user.txt: Listed in save.vandoral-journal, but no save writes a file of this name"},
+         journal(R"({"renamed":[],"removed":["notes.txt","thesis.docx"],"discarded":[]})"), false, false,
+         "notes.txt: Listed in save.vandoral-journal, but no save writes a file of this name"},
         {"a journal that names a folder of the user's",
          journal(R"({"renamed": [], "removed": ["stale.json"], "discarded": ["sub"]})"), false, false,
          "sub: Listed in save.vandoral-journal, but no save writes a file of this name"},
@@ -758,6 +758,7 @@ TEST(SaveJournals, OnlyOurOwnAreCarriedOut) {
             "load");
         ASSERT_TRUE(saves(project, folder, StorageMode::SeparatedFiles));
         folder.write("user.txt", "mine");
+        folder.write("notes.txt", "mine");
         folder.write("thesis.docx", "mine");
         folder.write("sub/user.txt", "mine");
         folder.write("stale.json", "{}");
@@ -785,7 +786,7 @@ TEST(SaveJournals, OnlyOurOwnAreCarriedOut) {
         ProjectSimulation reopened;
         EXPECT_EQ(loads(reopened, folder), each.isLoaded);
         EXPECT_EQ(reopened.getDescription(), each.isSaved ? "edited" : "");
-        for (const char* name : {"user.txt", "thesis.docx", "sub/user.txt"})
+        for (const char* name : {"user.txt", "notes.txt", "thesis.docx", "sub/user.txt"})
             EXPECT_EQ(folder.read(name), "mine") << name;
         // Only a journal that is carried out takes the stale document with it.
         EXPECT_EQ(folder.has("stale.json"), !each.isSaved || !std::string(each.name).ends_with("earlier release"));

@@ -208,9 +208,11 @@ TEST_P(KilledCommit, LeavesTheOldProjectOrTheNewOneOrAJournalThatNamesWhatIsInTh
         return operation.kind == "unlink" && isJournal(operation.path);
     });
     ASSERT_NE(removed, operations.end());
+    int kills = 0;
     int refusals = 0;
     for (auto last = placed; last != removed; ++last) {
         if (last->kind != "rename" && last->kind != "unlink") continue;
+        ++kills;
         const auto count = static_cast<std::size_t>(last - operations.begin()) + 1;
         before.writeTo(root);
         EXPECT_FALSE(runProgram(command(save.save), root, log, count));
@@ -239,6 +241,8 @@ TEST_P(KilledCommit, LeavesTheOldProjectOrTheNewOneOrAJournalThatNamesWhatIsInTh
     }
     // Otherwise no entry fell where it keeps the journal from being carried out.
     EXPECT_GT(refusals, 0);
+    RecordProperty("kills", kills);
+    RecordProperty("loads that failed, naming the entry", refusals);
 }
 
 /// The files and folders of `image`, a folder shown as "/".
