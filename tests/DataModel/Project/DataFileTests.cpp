@@ -795,6 +795,32 @@ TEST(SaveJournals, OnlyOurOwnAreCarriedOut) {
     }
 }
 
+// A save may put the caller's own files in place, of any name: its journal vouches for them, and a journal that cannot
+// show by its checksum that a save wrote it may not name them.
+TEST(SaveJournals, NameTheCallersFilesOnlyWithTheirChecksum) {
+    SaveJournal journal;
+    journal.renamed = {"notes.txt", "project.json"};
+    const std::string text = journal.text();
+    const std::size_t checksum = text.rfind(R"(,"checksum":)");
+    ASSERT_NE(checksum, std::string::npos);
+    for (const bool hasChecksum : {true, false}) {
+        SCOPED_TRACE(hasChecksum);
+        const ScratchFolder folder;
+        ProjectSimulation project;
+        ASSERT_TRUE(saves(project, folder, StorageMode::OneFile));
+        const std::string saved = folder.read("project.json");
+        folder.write("notes.txt", "old notes");
+        folder.write("notes.txt.vandoral-tmp", "new notes");
+        folder.write("project.json.vandoral-tmp", saved);
+        folder.write("save.vandoral-journal", hasChecksum ? text : text.substr(0, checksum) + "}");
+
+        ProjectSimulation loaded;
+        EXPECT_EQ(static_cast<bool>(loads(loaded, folder)), hasChecksum);
+        EXPECT_EQ(folder.read("notes.txt"), hasChecksum ? "new notes" : "old notes");
+        EXPECT_EQ(folder.has("save.vandoral-journal"), !hasChecksum);
+    }
+}
+
 // A folder that cannot be written keeps the journal of a save cut short. A load sees the folder as the save meant to
 // leave it, and the first load that can write it completes the journal.
 TEST(UnfinishedSaves, AreReadAsTheyWouldEnd) {
