@@ -27,8 +27,8 @@ struct SaveJournal {
     /// journal lists nothing: it is none of ours. A journal is refused, and nothing is returned, where no part of it
     /// may be carried out: where it is damaged, where it names a file of no kind that a save writes, or where an entry
     /// stands in its way, a folder where a file is to be renamed or removed, or anything but a regular file where a
-    /// new one waits to be renamed. `refusal` then names that file or entry; whatever kind of entry stands at a name
-    /// that is renamed or removed is replaced or removed otherwise, as a save would.
+    /// new one waits to be renamed. `refusal` then names that file or entry. Any other entry at a name that is renamed
+    /// or removed, such as a link, is no obstacle: it is replaced or removed, as a save would.
     static std::optional<SaveJournal> read(const std::string& folder, FileResult& refusal);
 
     /// With a checksum of itself, which `read` checks.
