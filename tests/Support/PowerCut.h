@@ -85,7 +85,8 @@ struct FolderImage {
         namespace fs = std::filesystem;
         FolderImage image;
         for (const auto& found : fs::recursive_directory_iterator(folder)) {
-            const std::string name = fs::relative(found.path(), folder).string();
+            // Not `relative`, which would follow a link to where it leads.
+            const std::string name = found.path().lexically_relative(folder).string();
             if (found.is_symlink()) {
                 image.entries[name] = {Kind::Link, fs::read_symlink(found.path()).string()};
             } else if (found.is_directory()) {

@@ -253,9 +253,9 @@ bool haveSameBytes(const ReadableFile& a, const ReadableFile& b);
 
 /// A claim on one of the files that the process keeps open for later. All claims together, from every thread, take at
 /// most a quarter of the process's limit on open files, as the limit is when each is made, and at most `kMost`; the
-/// rest of the limit is left to the process's other files. Nor is a claim made while fewer than a quarter of the limit
-/// lie above the lowest descriptor that is free, since all below that are taken: a host that has opened most of its
-/// files itself keeps that room for them, and for a save.
+/// rest of the limit is left to the process's other files. Nor is a claim made unless more than a quarter of the limit
+/// lies at or above the lowest descriptor that is free, since all below that are taken: a host that has opened most of
+/// its files itself keeps that room for them, and for a save.
 class HeldFileSlot {
 public:
     static constexpr std::size_t kMost = 4096;

@@ -45,6 +45,13 @@ FolderReadResult unreadable(int code, const std::string& file, const std::string
     return unparsable(code, file);
 }
 
+/// Whatever the folder holds besides, it is not the project that the save cut short meant to leave.
+FolderReadResult refusedJournal(const std::string& folder, const FileResult& reason) {
+    if (reason.error == std::errc::not_enough_memory) return tooLargeToHold(reason.path);
+    return failure(MessageCode::ReadingFile, "Cannot finish the save that was cut short in \"" + folder +
+                                                 "\": " + reason.path + ": " + reason.error.message());
+}
+
 /// What such a link leads to was never saved with the project, and may be any file of the user's.
 FolderReadResult leadingOut(const std::string& file) {
     return failure(MessageCode::PathNotFile, "Cannot read \"" + file + "\": " + LoadedFile::kLeadsOut + ".");
@@ -330,17 +337,22 @@ bool isObjectDocument(const Json::Value& file) {
 /// Holds the folder of `cache` against saves while it is read, so that none is seen half done, and carries out the
 /// journal of a save that was cut short there. The journal if that cannot be done, as when the folder cannot be
 /// written, or when another process is still saving there after the longest wait: a reader sees the folder as that
-/// save will leave it.
-std::optional<SaveJournal> holdForReading(VandoralCache& cache) {
+/// save will leave it. A journal that is refused leaves the folder unreadable.
+LeftJournal holdForReading(VandoralCache& cache) {
+    const auto read = [&] {
+        LeftJournal left;
+        left.journal = SaveJournal::read(cache.folderPath(), left.reason);
+        return left;
+    };
     // Held already, any journal that is left cannot be carried out.
-    if (cache.holdsFolder()) return SaveJournal::read(cache.folderPath());
+    if (cache.holdsFolder()) return read();
     OpenFolder& folder = cache.heldFolder();
     FileResult locked = folder.lock(OpenFolder::Lock::Shared, kFolderWait);
     // Only one that holds the folder alone may finish a save.
     if (locked && folder.isLocked() && pathExists(cache.folderPath(), SaveJournal::kFileName)) {
         locked = folder.lock(OpenFolder::Lock::Exclusive, kFolderWait);
     }
-    if (OpenFolder::isKeptByAnother(locked.error)) return SaveJournal::read(cache.folderPath());
+    if (OpenFolder::isKeptByAnother(locked.error)) return read();
     return finishInterruptedSave(cache.folderPath());
 }
 
@@ -354,8 +366,9 @@ FolderReadResult openOneFileProject(const std::string& path, std::unique_ptr<Ope
     if (heldFolder) cache->holdFolder(std::move(heldFolder));
     // What a save cut short was putting in place is what the load must find.
     std::string source = path;
-    if (std::optional<SaveJournal> unfinished = holdForReading(*cache)) {
-        if (unfinished->isTooLarge) return tooLargeToHold(joinPath(cache->folderPath(), SaveJournal::kFileName));
+    LeftJournal left = holdForReading(*cache);
+    if (left.isRefused()) return refusedJournal(cache->folderPath(), left.reason);
+    if (const std::optional<SaveJournal>& unfinished = left.journal) {
         UnfinishedSave save(cache->folderPath(), *unfinished);
         if (std::string staged = save.pathOf(kProjectFileName); !staged.empty()) source = std::move(staged);
         cache->readAsAfter(std::move(save));
@@ -373,10 +386,10 @@ FolderReadResult readProjectFolder(const std::string& folder, const std::string&
     if (!isDirectory(folder)) return failure(MessageCode::PathNotDirectory, "\"" + folder + "\" is not directory.");
     auto cache = std::make_unique<VandoralCache>(folder, StorageMode::SeparatedFiles);
     // What a save cut short was putting in place is what the load must find.
-    const std::optional<SaveJournal> unfinished = holdForReading(*cache);
+    const LeftJournal left = holdForReading(*cache);
+    if (left.isRefused()) return refusedJournal(folder, left.reason);
     std::vector<std::string> names = listFolderNames(folder);
-    if (unfinished) {
-        if (unfinished->isTooLarge) return tooLargeToHold(joinPath(folder, SaveJournal::kFileName));
+    if (const std::optional<SaveJournal>& unfinished = left.journal) {
         UnfinishedSave save(folder, *unfinished);
         names = save.namesAfter(std::move(names));
         cache->readAsAfter(std::move(save));

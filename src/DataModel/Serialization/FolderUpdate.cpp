@@ -4,6 +4,7 @@
 #include <DataModel/Core/JsonText.h>
 #include <DataModel/Core/VandoralMessages.h>
 #include <DataModel/Platform/LargeBlocks.h>
+#include <DataModel/Core/VandoralUniqueId.h>
 #include <DataModel/Platform/Paths.h>
 #include <DataModel/Platform/Text.h>
 
@@ -30,21 +31,109 @@ constexpr std::uint64_t kOthersUnwritten = std::uint64_t{32} << 20;
 // Where a host writes the files that a save then stages. Its name is one of those that the system keeps for itself.
 constexpr const char* kWritingFolderName = "incoming.vandoral-tmp";
 
-/// Only regular files are ever staged, replaced or removed by a save; and a file that is gone may have been so already.
-bool isRegularOrGone(const std::string& path) {
-    const EntryKind kind = entryKindOf(path);
-    return kind == EntryKind::RegularFile || kind == EntryKind::None;
+// The journal's text ends with a checksum of all that comes before it, closed as the object that it ends.
+constexpr std::string_view kChecksumOpening = R"(,"checksum":")";
+constexpr std::string_view kChecksumClosing = R"("})";
+constexpr std::size_t kChecksumDigits = 16;
+// Names that a save wrote only because it was asked to, and that are of no kind that a save gives its own files: the
+// caller's own files, and those of a newer version that the project carries. Only a journal with a checksum has them.
+constexpr const char* kOtherNames = "others";
+
+/// Who wrote the journal by what it holds, a checksum that anyone else would hardly hit on.
+std::string checksumOf(std::string_view text) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const unsigned char byte : text) hash = (hash ^ byte) * 1099511628211ULL;
+    constexpr const char* kDigits = "0123456789abcdef";
+    std::string digits(kChecksumDigits, '0');
+    for (std::size_t i = kChecksumDigits; i-- > 0; hash >>= 4U) digits[i] = kDigits[hash & 0xfU];
+    return digits;
 }
 
-bool readNames(const std::string& folder, const Json::Value& list, std::vector<std::string>& names) {
-    if (!list.isArray()) return false;
-    for (const Json::Value& name : list) {
-        if (!name.isString() || !isPlainFileName(name.asString())) return false;
-        const std::string path = joinPath(folder, name.asString());
-        if (!isRegularOrGone(path) || !isRegularOrGone(StagedFile::temporaryPathOf(path))) return false;
-        names.push_back(name.asString());
+/// Whether a save ever lists a file of that name in its journal: the kinds of the project's own files, those of the
+/// export that go with them, and the names that the system keeps for itself.
+bool isNameThatASaveWrites(std::string_view name) {
+    const auto isId = [](std::string_view text) {
+        return VandoralUniqueId::isValidText(text, /*allowUndefined=*/false);
+    };
+    if (StagedFile::isTemporaryName(name) || isProjectFileName(name) || name == kMappingFileName ||
+        isRelationshipsFileName(name)) {
+        return true;
     }
-    return true;
+    if (const std::optional<LinkFileName> link = LinkFileName::parse(name)) {
+        return isId(link->ownerId) && isId(link->relatedId);
+    }
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos || !isId(name.substr(0, dot))) return false;
+    // A document; or a data file: attached, with no extension or one, or binary, with its text dump.
+    const std::string_view ending = name.substr(dot);
+    constexpr std::string_view kDataFile = ".file";
+    const std::string_view extension = ending.substr(std::min(ending.size(), kDataFile.size()));
+    return ending == ".json" || ending == textDumpName(".file.vdl") ||
+           (ending.starts_with(kDataFile) && (extension.empty() || (extension.size() > 1 && extension[0] == '.' &&
+                                                                    extension.find('.', 1) == std::string_view::npos)));
+}
+
+/// The reasons for refusing a journal, beside those of the system.
+enum class JournalError { ForeignName = 1, Damaged };
+
+class JournalErrorCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "vandoral-journal"; }
+    std::string message(int code) const override {
+        return code == static_cast<int>(JournalError::ForeignName)
+                   ? std::string("Listed in ") + SaveJournal::kFileName + ", but no save writes a file of this name"
+                   : "Damaged: what it holds does not match its checksum";
+    }
+};
+
+std::error_code journalError(JournalError error) {
+    static const JournalErrorCategory category;
+    return {static_cast<int>(error), category};
+}
+
+/// The names of `list`, or nothing, and `refusal` set, where it is no list of names that a save may have written.
+std::optional<std::vector<std::string>> readNames(const std::string& folder, const Json::Value& list,
+                                                  const std::unordered_set<std::string>& others, FileResult& refusal) {
+    std::vector<std::string> names;
+    for (const Json::Value& name : list) {
+        if (!name.isString()) {
+            refusal = {joinPath(folder, SaveJournal::kFileName), journalError(JournalError::Damaged)};
+            return std::nullopt;
+        }
+        const std::string& text = name.asString();
+        if (!isPlainFileName(text) || (!isNameThatASaveWrites(text) && !others.contains(text))) {
+            refusal = {joinPath(folder, text), journalError(JournalError::ForeignName)};
+            return std::nullopt;
+        }
+        names.push_back(text);
+    }
+    return names;
+}
+
+/// What keeps `journal` from being carried out whole, if anything does. A name that holds a link or a pipe is no
+/// obstacle: the rename replaces it, and the removal removes it, as the save would have.
+FileResult obstacleTo(const SaveJournal& journal, const std::string& folder) {
+    const auto isFolder = [](const std::string& path) { return entryKindOf(path) == EntryKind::Folder; };
+    for (const std::string& name : journal.renamed) {
+        const std::string path = joinPath(folder, name);
+        const std::string staged = StagedFile::temporaryPathOf(path);
+        switch (entryKindOf(staged)) {
+            case EntryKind::None: break;
+            case EntryKind::RegularFile:
+                if (isFolder(path)) return {path, std::make_error_code(std::errc::is_a_directory)};
+                break;
+            // None of ours: whether it stands in the place of the new file, or came after it went in place, no one can
+            // tell.
+            case EntryKind::Folder: return {staged, std::make_error_code(std::errc::is_a_directory)};
+            case EntryKind::Other: return {staged, notARegularFile()};
+        }
+    }
+    for (const std::string& name : journal.removed) {
+        if (const std::string path = joinPath(folder, name); isFolder(path)) {
+            return {path, std::make_error_code(std::errc::is_a_directory)};
+        }
+    }
+    return {};
 }
 
 bool refuse(FileResult* refusal, FileResult reason) {
@@ -78,36 +167,78 @@ void removeWritingFolder(const std::string& path) {
 
 }  // namespace
 
-std::optional<SaveJournal> SaveJournal::read(const std::string& folder) {
+std::optional<SaveJournal> SaveJournal::read(const std::string& folder, FileResult& refusal) {
     const std::string path = joinPath(folder, kFileName);
     const EntryKind kind = entryKindOf(path);
     if (kind == EntryKind::None) return std::nullopt;
     // A link is not followed: whatever it leads to was never written as a journal here.
     if (kind != EntryKind::RegularFile) return SaveJournal();
-    const JsonReadResult file = readJsonFile(path);
+    const std::optional<std::string> text = readFile(path);
+    if (!text) {
+        // One that the process cannot hold may be ours all the same: it is neither carried out nor removed.
+        const std::errc reason = couldHoldWholeFile(path) ? std::errc::io_error : std::errc::not_enough_memory;
+        refusal = {path, std::make_error_code(reason)};
+        return std::nullopt;
+    }
+    // Journals of earlier releases have no checksum.
+    const std::size_t checksumLength = kChecksumOpening.size() + kChecksumDigits + kChecksumClosing.size();
+    const bool hasChecksum =
+        text->size() > checksumLength && text->ends_with(kChecksumClosing) &&
+        std::string_view(*text).substr(text->size() - checksumLength).starts_with(kChecksumOpening);
+    if (hasChecksum) {
+        const std::string_view digits(text->data() + text->size() - kChecksumClosing.size() - kChecksumDigits,
+                                      kChecksumDigits);
+        if (checksumOf(text->substr(0, text->size() - checksumLength) + '}') != digits) {
+            refusal = {path, journalError(JournalError::Damaged)};
+            return std::nullopt;
+        }
+    }
+    const JsonReadResult file = readJsonText(*text);
+    const auto isList = [&](const char* key) { return file.value.isObject() && file.value[key].isArray(); };
+    const bool isJournal =
+        file.code == MessageCode::Ok && std::all_of(std::begin(kJournalLists), std::end(kJournalLists),
+                                                    [&](const auto& list) { return isList(list.second); });
+    if (!isJournal) {
+        if (!hasChecksum) return SaveJournal();
+        refusal = {path, journalError(JournalError::Damaged)};
+        return std::nullopt;
+    }
+    std::unordered_set<std::string> others;
+    if (hasChecksum && isList(kOtherNames)) {
+        for (const Json::Value& name : file.value[kOtherNames]) {
+            if (name.isString()) others.insert(name.asString());
+        }
+    }
     SaveJournal journal;
-    journal.isTooLarge = file.code == MessageCode::ReadingFile && !couldHoldWholeFile(path);
-    if (journal.isTooLarge) return journal;
-    const bool isOurs = file.code == MessageCode::Ok && file.value.isObject() &&
-                        std::all_of(std::begin(kJournalLists), std::end(kJournalLists), [&](const auto& list) {
-                            return readNames(folder, file.value[list.second], journal.*list.first);
-                        });
-    return isOurs ? journal : SaveJournal();
+    for (const auto& [names, key] : kJournalLists) {
+        std::optional<std::vector<std::string>> read = readNames(folder, file.value[key], others, refusal);
+        if (!read) return std::nullopt;
+        journal.*names = std::move(*read);
+    }
+    if (FileResult obstacle = obstacleTo(journal, folder); !obstacle) {
+        refusal = std::move(obstacle);
+        return std::nullopt;
+    }
+    return journal;
 }
 
 std::string SaveJournal::text() const {
     Json::Value value(Json::objectValue);
+    Json::Value& others = value[kOtherNames] = Json::Value(Json::arrayValue);
     for (const auto& [names, key] : kJournalLists) {
         Json::Value& list = value[key] = Json::Value(Json::arrayValue);
-        for (const std::string& name : this->*names) list.append(name);
+        for (const std::string& name : this->*names) {
+            list.append(name);
+            if (!isNameThatASaveWrites(name)) others.append(name);
+        }
     }
-    return jsonToCompactText(value);
+    std::string text = jsonToCompactText(value);
+    const std::string checksum = checksumOf(text);
+    text.pop_back();
+    return text.append(kChecksumOpening).append(checksum).append(kChecksumClosing);
 }
 
 bool SaveJournal::carryOut(const std::string& folder, FileResult* refusal) const {
-    if (isTooLarge) {
-        return refuse(refusal, {joinPath(folder, kFileName), std::make_error_code(std::errc::not_enough_memory)});
-    }
     for (const std::string& name : renamed) {
         if (FileResult committed = StagedFile::commitLeftover(joinPath(folder, name)); !committed) {
             return refuse(refusal, std::move(committed));
@@ -122,10 +253,11 @@ bool SaveJournal::carryOut(const std::string& folder, FileResult* refusal) const
     return isDone && syncEntries(folder, refusal) && removeJournal(folder, refusal) && syncEntries(folder, refusal);
 }
 
-std::optional<SaveJournal> finishInterruptedSave(const std::string& folder, FileResult* refusal) {
-    std::optional<SaveJournal> journal = SaveJournal::read(folder);
-    if (journal && journal->carryOut(folder, refusal)) journal.reset();
-    return journal;
+LeftJournal finishInterruptedSave(const std::string& folder) {
+    LeftJournal left;
+    left.journal = SaveJournal::read(folder, left.reason);
+    if (left.journal && left.journal->carryOut(folder, &left.reason)) left.journal.reset();
+    return left;
 }
 
 UnfinishedSave::UnfinishedSave(std::string folder, const SaveJournal& journal)
@@ -164,7 +296,9 @@ FolderUpdate::FolderUpdate(std::string folder, std::chrono::milliseconds wait)
         return;
     }
     openFolder_.removeLeftQueue();
-    isPreviousSaveDone_ = !finishInterruptedSave(folder_, &otherFailure_);
+    LeftJournal left = finishInterruptedSave(folder_);
+    isPreviousSaveDone_ = !left.journal && !left.isRefused();
+    if (!isPreviousSaveDone_) otherFailure_ = std::move(left.reason);
     if (pathExists(writingFolder())) removeWritingFolder(writingFolder());
     existingNames_ = listFolderNames(folder_);
     // What a save killed before its journal has left goes with the first one that succeeds.

@@ -24,14 +24,15 @@ struct SaveJournal {
     std::vector<std::string> removed;    ///< Files that a load would take for part of the project.
     std::vector<std::string> discarded;  ///< Files that merely take up room.
 
-    /// It could not be read, for the process could not hold it: it may be ours, so it is neither carried out nor
-    /// removed.
-    bool isTooLarge = false;
+    /// Nothing unless the folder holds something of that name. What is not a regular file that holds the lists of a
+    /// journal lists nothing: it is none of ours. A journal is refused, and nothing is returned, where no part of it
+    /// may be carried out: where it is damaged, where it names a file of no kind that a save writes, or where an entry
+    /// stands in its way, a folder where a file is to be renamed or removed, or anything but a regular file where a
+    /// new one waits to be renamed. `refusal` then names that file or entry. Any other entry at a name that is renamed
+    /// or removed, such as a link, is no obstacle: it is replaced or removed, as a save would.
+    static std::optional<SaveJournal> read(const std::string& folder, FileResult& refusal);
 
-    /// Nothing unless the folder holds something of that name. One that is damaged, is no regular file, names anything
-    /// but plain file names or names what is not a regular file, lists nothing: it is none of ours.
-    static std::optional<SaveJournal> read(const std::string& folder);
-
+    /// With a checksum of itself, which `read` checks.
     std::string text() const;
 
     /// Carries out what is listed, in order, and then removes the journal, or an empty folder of its name. A rename
@@ -40,10 +41,19 @@ struct SaveJournal {
     [[nodiscard]] bool carryOut(const std::string& folder, FileResult* refusal = nullptr) const;
 };
 
-/// Carries out the journal that a save cut short left in `folder`, which the caller holds alone. Nothing if there is
-/// none, or none is left; otherwise the journal that could not be carried out, as when the folder cannot be written,
-/// and in `refusal`, if given, why.
-std::optional<SaveJournal> finishInterruptedSave(const std::string& folder, FileResult* refusal = nullptr);
+/// What a save cut short has left undone in a folder.
+struct LeftJournal {
+    /// What is left to do, as a reader should see the folder: nothing if nothing is, or if no reader may read it.
+    std::optional<SaveJournal> journal;
+    /// Why anything is left, as when the folder cannot be written.
+    FileResult reason;
+
+    /// Whether the journal may not be carried out in any part, nor the folder read as it would leave it. It stays.
+    bool isRefused() const { return reason.error && !journal; }
+};
+
+/// Carries out the journal that a save cut short left in `folder`, which the caller holds alone.
+LeftJournal finishInterruptedSave(const std::string& folder);
 
 /// The longest that a save or a load waits for another process that saves into its folder.
 inline constexpr std::chrono::milliseconds kFolderWait = std::chrono::seconds(60);
@@ -70,8 +80,10 @@ private:
 /// All that one save does to its folder, all or nothing, even across a power cut: every new file is written whole
 /// beside the one that it replaces and put on the disk, and only then is a journal of the renames and removals put in
 /// place and on the disk, which `finishInterruptedSave` completes should the process die before this does. Without a
-/// `commit` the folder stays as it was. Names are plain file names. The folder, which must exist, is held against the
-/// saves and loads of other processes from construction to destruction.
+/// `commit` the project's files stay as they were; but once the construction holds the folder, it carries out the
+/// journal of a save cut short, if it can, and removes what earlier saves left behind: a file of the queue that no one
+/// waits in any more, and a folder that a host wrote into. Names are plain file names. The folder, which must exist, is
+/// held against the saves and loads of other processes from construction to destruction.
 class FolderUpdate {
 public:
     /// Waits at most `wait` for the saves and loads of other processes to end, and then completes a save that was cut
@@ -79,7 +91,9 @@ public:
     explicit FolderUpdate(std::string folder, std::chrono::milliseconds wait = kFolderWait);
     ~FolderUpdate();
 
-    /// Whether another process kept the folder for longer than the wait. Nothing may be staged then.
+    /// Whether the folder could not be held alone: another process, or another thread, kept it for longer than the
+    /// wait, or this thread shares it already through another opening, which is refused at once. Nothing may be
+    /// staged then.
     bool isBusy() const { return isBusy_; }
 
     const std::string& folder() const { return folder_; }
@@ -130,7 +144,8 @@ public:
     void removeStale(const std::string& name) { stale_.push_back(name); }
 
     /// A document of the other form, which a load would take instead of the new ones, or which would show a reader a
-    /// project that is no more. It goes last, once all else is done, and `commit` fails if it cannot be deleted.
+    /// project that is no more. It goes after the new files are in place and the superseded ones are gone, and only the
+    /// stale ones go after it; `commit` fails if it cannot be deleted.
     void removeOtherForm(const std::string& name) { otherForm_.push_back(name); }
 
     /// Makes `commit` fail, for `reason`: a file that the save had to read and could not.

@@ -749,37 +749,50 @@ TEST_P(ProjectWithFiles, AHostsFileGoesInPlaceWithTheRestOfTheSaveOrNotAtAll) {
     for (const char* name : lookAlikes) EXPECT_EQ(folder.read(name), "mine") << name;
 }
 
-// A save carries out what a journal in its folder lists only if this system can have written it: a regular file that
-// names regular files of the folder. Whatever else stands in its place is left alone, or goes if it can go without
-// loss, and a journal that cannot be carried out is named in the failure.
+// A journal is carried out only if this system can have written it: it names nothing but the kinds of files that a
+// save writes, and its checksum, if it has one, is right. Whatever else holds the name lists nothing, and goes if it
+// can go without loss; but a journal that may not be carried out stays, and every load and save fails, naming it.
 TEST(SaveJournals, OnlyOurOwnAreCarriedOut) {
     struct Case {
         const char* name;
         std::function<void(const ScratchFolder& folder, const ScratchFolder& elsewhere)> prepare;
+        bool isLoaded;
         bool isSaved;
         const char* refusal;
     };
-    const std::string removesUsersFiles = R"({"renamed": [], "removed": ["user.txt", "sub"], "discarded": []})";
+    const auto journal = [](const char* text) {
+        return
+            [text](const ScratchFolder& folder, const ScratchFolder&) { folder.write("save.vandoral-journal", text); };
+    };
     const Case cases[] = {
         {"an empty folder",
          [](const ScratchFolder& folder, const ScratchFolder&) { folder.write("save.vandoral-journal/", ""); }, true,
-         nullptr},
+         true, nullptr},
         {"a folder that holds a file",
          [](const ScratchFolder& folder, const ScratchFolder&) {
              folder.write("save.vandoral-journal/mine.txt", "mine");
          },
-         false, "save.vandoral-journal: Directory not empty"},
-        {"a journal that names a folder",
-         [&](const ScratchFolder& folder, const ScratchFolder&) {
-             folder.write("save.vandoral-journal", removesUsersFiles);
-         },
-         true, nullptr},
+         true, false, "save.vandoral-journal: Directory not empty"},
+        {"a journal that removes the user's files",
+         journal(R"({"renamed":[],"removed":["notes.txt","thesis.docx"],"discarded":[]})"), false, false,
+         "notes.txt: Listed in save.vandoral-journal, but no save writes a file of this name"},
+        {"a journal that names a folder of the user's",
+         journal(R"({"renamed": [], "removed": ["stale.json"], "discarded": ["sub"]})"), false, false,
+         "sub: Listed in save.vandoral-journal, but no save writes a file of this name"},
+        {"a journal that names a path", journal(R"({"renamed": ["../user.txt"], "removed": [], "discarded": []})"),
+         false, false, "user.txt: Listed in save.vandoral-journal, but no save writes a file of this name"},
+        {"a journal whose checksum is wrong",
+         journal(R"({"discarded":[],"others":[],"removed":["stale.json"],"renamed":[],"checksum":"0123456789abcdef"})"),
+         false, false, "save.vandoral-journal: Damaged: what it holds does not match its checksum"},
+        {"a journal of an earlier release", journal(R"({"renamed": [], "removed": ["stale.json"], "discarded": []})"),
+         true, true, nullptr},
+        {"no journal at all", journal("removed: user.txt"), true, true, nullptr},
         {"a link to a journal elsewhere",
          [](const ScratchFolder& folder, const ScratchFolder& elsewhere) {
              elsewhere.write("journal", R"({"renamed": [], "removed": ["user.txt"], "discarded": []})");
              std::filesystem::create_symlink(elsewhere / "journal", folder / "save.vandoral-journal");
          },
-         true, nullptr},
+         true, true, nullptr},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.name);
@@ -791,26 +804,66 @@ TEST(SaveJournals, OnlyOurOwnAreCarriedOut) {
             "load");
         ASSERT_TRUE(saves(project, folder, StorageMode::SeparatedFiles));
         folder.write("user.txt", "mine");
+        folder.write("notes.txt", "mine");
+        folder.write("thesis.docx", "mine");
         folder.write("sub/user.txt", "mine");
+        folder.write("stale.json", "{}");
         each.prepare(folder, elsewhere);
+
+        VandoralMessages messages;
+        ProjectSimulation loaded;
+        EXPECT_EQ(loadProjectFromPath(loaded, folder.path(), messages), each.isLoaded);
+        if (!each.isLoaded) {
+            EXPECT_THAT(messages.errors,
+                        ElementsAre(isMessage(
+                            MessageCode::ReadingFile,
+                            testing::AllOf(testing::StartsWith("Cannot finish the save that was cut short in"),
+                                           testing::EndsWith(each.refusal)))));
+        }
         project.setDescription("edited");
         append<ForceLoad>(
             dynamic_cast<ProblemDefinitionStudySimulation&>(project.getProblemDefinitionStudies()[0]).getLoads(),
             "added");
-
-        VandoralMessages messages;
         EXPECT_EQ(saveProject(project, folder.path(), messages, StorageMode::SeparatedFiles), each.isSaved);
         if (each.refusal != nullptr) {
             EXPECT_THAT(messages.errors,
                         testing::Contains(isMessage(MessageCode::WritingFile, testing::EndsWith(each.refusal))));
         }
         ProjectSimulation reopened;
-        ASSERT_TRUE(loads(reopened, folder));
+        EXPECT_EQ(loads(reopened, folder), each.isLoaded);
         EXPECT_EQ(reopened.getDescription(), each.isSaved ? "edited" : "");
-        EXPECT_EQ(folder.read("user.txt"), "mine");
-        EXPECT_EQ(folder.read("sub/user.txt"), "mine");
+        for (const char* name : {"user.txt", "notes.txt", "thesis.docx", "sub/user.txt"})
+            EXPECT_EQ(folder.read(name), "mine") << name;
+        // Only a journal that is carried out takes the stale document with it.
+        EXPECT_EQ(folder.has("stale.json"), !each.isSaved || !std::string(each.name).ends_with("earlier release"));
         EXPECT_EQ(folder.has("save.vandoral-journal"), !each.isSaved);
         EXPECT_EQ(elsewhere.names().size(), std::string(each.name).starts_with("a link") ? 1U : 0U);
+    }
+}
+
+// A save may put the caller's own files in place, of any name: its journal vouches for them, and a journal that cannot
+// show by its checksum that a save wrote it may not name them.
+TEST(SaveJournals, NameTheCallersFilesOnlyWithTheirChecksum) {
+    SaveJournal journal;
+    journal.renamed = {"notes.txt", "project.json"};
+    const std::string text = journal.text();
+    const std::size_t checksum = text.rfind(R"(,"checksum":)");
+    ASSERT_NE(checksum, std::string::npos);
+    for (const bool hasChecksum : {true, false}) {
+        SCOPED_TRACE(hasChecksum);
+        const ScratchFolder folder;
+        ProjectSimulation project;
+        ASSERT_TRUE(saves(project, folder, StorageMode::OneFile));
+        const std::string saved = folder.read("project.json");
+        folder.write("notes.txt", "old notes");
+        folder.write("notes.txt.vandoral-tmp", "new notes");
+        folder.write("project.json.vandoral-tmp", saved);
+        folder.write("save.vandoral-journal", hasChecksum ? text : text.substr(0, checksum) + "}");
+
+        ProjectSimulation loaded;
+        EXPECT_EQ(static_cast<bool>(loads(loaded, folder)), hasChecksum);
+        EXPECT_EQ(folder.read("notes.txt"), hasChecksum ? "new notes" : "old notes");
+        EXPECT_EQ(folder.has("save.vandoral-journal"), !hasChecksum);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <Support/PowerCut.h>
 #include <Support/Projects.h>
 
+#include <sys/stat.h>
 #include <filesystem>
 #include <sstream>
 
@@ -175,6 +176,145 @@ TEST_P(KilledSave, AKillAtAnyPointLeavesTheOldProjectOrTheNewOne) {
     const int kills =
         expectEachKillToLeaveTheOldOrTheNew(command(save.save), folder.path(), folder / save.folder, outlineOf);
     RecordProperty("kills", kills);
+}
+
+/// What a reader in a process of its own finds in `folder`.
+std::string outlineInNewProcess(const std::string& folder) {
+    int ends[2];
+    if (pipe(ends) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        const std::string outline = outlineOf(folder);
+        _exit(write(ends[1], outline.data(), outline.size()) == static_cast<ssize_t>(outline.size()) ? 0 : 1);
+    }
+    close(ends[1]);
+    std::string outline;
+    char buffer[4096];
+    for (ssize_t got = 0; (got = read(ends[0], buffer, sizeof buffer)) > 0;) outline.append(buffer, got);
+    close(ends[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return outline;
+}
+
+/// Moves a document that the edit changes into a folder within `project`, and puts a link to it in its place: the
+/// project's own file, or else the first document of a load. Gives where the document went.
+std::filesystem::path linkADocument(const std::filesystem::path& project) {
+    namespace fs = std::filesystem;
+    std::string name = "project.json";
+    if (!fs::exists(project / name)) {
+        for (const std::string& each : listFolderNames(project.string())) {
+            const std::optional<std::string> text = readFile((project / each).string());
+            if (each.ends_with(".json") && text && text->find(R"("type" : "ForceLoad")") != std::string::npos) {
+                name = each;
+                break;
+            }
+        }
+    }
+    fs::create_directory(project / "kept");
+    const fs::path kept = fs::path("kept") / name;
+    fs::rename(project / name, project / kept);
+    fs::create_symlink(kept, project / name);
+    return kept;
+}
+
+/// Puts an entry of `kind`, which no save makes, where the journal in `project` may look for a new file: beside the
+/// first name that it lists where nothing stands yet, if there is one. A link leads to `target`. Gives the entry's
+/// name.
+std::string placeBesideAListedName(const std::filesystem::path& project, const std::string& kind,
+                                   const std::filesystem::path& target) {
+    namespace fs = std::filesystem;
+    if (kind == "nothing") return {};
+    const Json::Value journal = readByJsonCpp(readFile((project / "save.vandoral-journal").string()).value_or(""));
+    for (const char* list : {"renamed", "removed"}) {
+        for (const Json::Value& listed : journal[list]) {
+            const std::string name = listed.asString() + ".vandoral-tmp";
+            if (fs::exists(fs::symlink_status(project / name))) continue;
+            if (kind == "folder") {
+                fs::create_directory(project / name);
+            } else if (kind == "link") {
+                fs::create_symlink(target, project / name);
+            } else {
+                EXPECT_EQ(mkfifo((project / name).c_str(), 0644), 0);
+            }
+            return name;
+        }
+    }
+    return {};
+}
+
+/// A save in place, with a link at the name of one of its documents, killed after each rename and removal of its
+/// commit. Each load that follows, in a process of its own, finds the whole old project or the whole new one, or fails,
+/// naming what is in the way, and then keeps the journal for the next. Before the first load, something that no save
+/// makes may stand where the journal could look for a new file: a folder, a link or a pipe.
+class KilledCommit : public PowerCut {};
+
+// In one document a save of the loads alone changes a single file, and needs no journal.
+INSTANTIATE_TEST_SUITE_P(EachFormAndSwitch, KilledCommit, testing::Values(kSaves[0], kSaves[7], kSaves[2], kSaves[3]),
+                         [](const testing::TestParamInfo<Save>& info) { return info.param.name; });
+
+TEST_P(KilledCommit, LeavesTheOldProjectOrTheNewOneOrAJournalThatNamesWhatIsInTheWay) {
+    namespace fs = std::filesystem;
+    const Save& save = GetParam();
+    ASSERT_TRUE(runProgram(command(save.before)));
+    const fs::path project = folder / save.folder;
+    const fs::path kept = linkADocument(project);
+    const std::string root = fs::canonical(folder.path()).string();
+    const FolderImage before = FolderImage::of(root);
+    const std::string old = outlineInNewProcess(project);
+    const std::string log = scratchBase() / ("vandoral-commit-" + std::to_string(getpid()) + ".log");
+    fs::remove(log);
+    ASSERT_TRUE(runProgram(command(save.save), root, log));
+    const std::vector<FileOperation> operations = readFileOperations(log);
+    fs::remove(log);
+    const std::string saved = outlineInNewProcess(project);
+    ASSERT_NE(old, saved);
+    // The commit runs from the journal's rename into place to its removal.
+    const auto isJournal = [](const std::string& path) { return path.ends_with("/save.vandoral-journal"); };
+    const auto placed = std::find_if(operations.begin(), operations.end(), [&](const FileOperation& operation) {
+        return operation.kind == "rename" && isJournal(operation.other);
+    });
+    const auto removed = std::find_if(placed, operations.end(), [&](const FileOperation& operation) {
+        return operation.kind == "unlink" && isJournal(operation.path);
+    });
+    ASSERT_NE(removed, operations.end());
+    int kills = 0;
+    int refusals = 0;
+    for (auto last = placed; last != removed; ++last) {
+        if (last->kind != "rename" && last->kind != "unlink") continue;
+        ++kills;
+        const auto count = static_cast<std::size_t>(last - operations.begin()) + 1;
+        before.writeTo(root);
+        EXPECT_FALSE(runProgram(command(save.save), root, log, count));
+        fs::remove(log);
+        ASSERT_TRUE(fs::exists(project / "save.vandoral-journal"))
+            << "killed after operation " << count << ": " << last->kind << ' ' << last->path;
+        const FolderImage killed = FolderImage::of(root);
+        for (const char* kind : {"nothing", "folder", "link", "pipe"}) {
+            // The new loads' ids are new in each run, so the operation is not always on that file.
+            SCOPED_TRACE(testing::Message() << "killed after operation " << count << ", " << last->kind << ' '
+                                            << last->path << " in the first run, then " << kind);
+            killed.writeTo(root);
+            const std::string entry = placeBesideAListedName(project, kind, kept);
+            const std::string found = outlineInNewProcess(project);
+            if (found != old && found != saved) {
+                ++refusals;
+                EXPECT_THAT(found, testing::AllOf(testing::StartsWith("unreadable"), testing::HasSubstr(entry)));
+                EXPECT_FALSE(entry.empty());
+                EXPECT_TRUE(fs::exists(project / "save.vandoral-journal"));
+            }
+            // Once what is in the way has gone, the next load finishes the save.
+            if (!entry.empty()) fs::remove(project / entry);
+            EXPECT_EQ(outlineInNewProcess(project), found == old ? old : saved);
+            EXPECT_FALSE(fs::exists(project / "save.vandoral-journal"));
+        }
+    }
+    // Otherwise no entry fell where it keeps the journal from being carried out.
+    EXPECT_GT(refusals, 0);
+    RecordProperty("kills", kills);
+    RecordProperty("loads that failed, naming the entry", refusals);
 }
 
 /// The files and folders of `image`, a folder shown as "/".
