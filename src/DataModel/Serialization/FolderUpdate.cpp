@@ -68,11 +68,9 @@ bool syncEntries(const std::string& folder, FileResult* refusal) {
     return synced || refuse(refusal, std::move(synced));
 }
 
-/// Removes the files that a host has left in a folder of ours, and then the folder.
-void removeWritingFolder(const std::string& path) {
-    for (const std::string& file : listFolderFiles(path)) (void)removeFile(file);
-    (void)removeEmptyFolder(path);
-}
+/// Removes the files that a host has left in a folder of ours, and then the folder. Whatever else has the name, such as
+/// a link from someone else's folder, goes itself, and nothing that it leads to.
+void removeWritingFolder(const std::string& path) { (void)removeWithItsFiles(path); }
 
 }  // namespace
 
@@ -157,7 +155,8 @@ FolderUpdate::FolderUpdate(std::string folder, std::chrono::milliseconds wait)
     }
     openFolder_.removeLeftQueue();
     isPreviousSaveDone_ = !finishInterruptedSave(folder_, &otherFailure_);
-    if (pathExists(writingFolder())) removeWritingFolder(writingFolder());
+    // A file of this name is a staged one, which goes with the others below.
+    if (entryKindOf(writingFolder()) != EntryKind::RegularFile) removeWritingFolder(writingFolder());
     existingNames_ = listFolderNames(folder_);
     // What a save killed before its journal has left goes with the first one that succeeds.
     for (const std::string& name : existingNames_) {
@@ -200,9 +199,10 @@ std::string FolderUpdate::writingFolder() const { return pathOf(kWritingFolderNa
 
 std::string FolderUpdate::placeToWrite(const std::string& name) {
     if (!hasWritingFolder_) {
-        // Only a file staged under the name "incoming" would be in the way.
-        if (entryKindOf(writingFolder()) == EntryKind::RegularFile) (void)removeFile(writingFolder());
-        hasWritingFolder_ = static_cast<bool>(createFolder(writingFolder()));
+        // A file staged under the name "incoming", or a link that someone else has put there, would be in the way. Only
+        // a folder of the project's own will do: the host writes into it by name.
+        if (entryKindOf(writingFolder()) != EntryKind::Folder) (void)removeFile(writingFolder());
+        hasWritingFolder_ = createFolder(writingFolder()) && entryKindOf(writingFolder()) == EntryKind::Folder;
         if (!hasWritingFolder_) return {};
     }
     return joinPath(writingFolder(), name);
