@@ -874,7 +874,14 @@ StagedFile::StagedFile(std::string_view path) : path_(path), target_(nativePath(
         return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
     };
     descriptor_ = create();
-    if (descriptor_ < 0 && errno == EEXIST && ::unlink(temporary.c_str()) == 0) descriptor_ = create();
+    if (descriptor_ < 0 && errno == EEXIST) {
+        // What cannot be removed there, such as a folder, is named in the failure, not the file that it keeps out.
+        if (::unlink(temporary.c_str()) != 0) {
+            fail(temporaryPathOf(path_));
+            return;
+        }
+        descriptor_ = create();
+    }
     good_ = ownsTemporary_ = descriptor_ >= 0;
     if (!good_) fail(path_);
 

@@ -271,8 +271,8 @@ private:
 
 /// The next contents of a file, gathered beside it. The file itself changes only in `commit`, and then all at once;
 /// without a successful `commit` nothing is left behind. After one failure every later step fails too. A link at the
-/// file's name, or at the name beside it, is replaced itself, wherever it leads; a folder at the file's name fails the
-/// staging.
+/// file's name, or at the name beside it, is replaced itself, wherever it leads; a folder at either name fails the
+/// staging, naming that folder.
 class StagedFile {
 public:
     explicit StagedFile(std::string_view path);

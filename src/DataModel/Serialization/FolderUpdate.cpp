@@ -55,12 +55,31 @@ bool removeUnlessGone(const std::string& folder, const std::string& name, FileRe
     return removed || !pathExists(folder, name) || refuse(refusal, std::move(removed));
 }
 
+/// The reason given for an entry of a folder that has the journal's name: no save removes what it did not write.
+class JournalsPlaceCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "vandoral-journal"; }
+    std::string message(int /*code*/) const override {
+        return "Is in a folder that has the name of the save's journal";
+    }
+};
+
+std::error_code inTheJournalsPlace() {
+    static const JournalsPlaceCategory category;
+    return {1, category};
+}
+
 /// What stands in the journal's place goes, if it can go without loss: a journal, a link, or an empty folder.
 bool removeJournal(const std::string& folder, FileResult* refusal) {
     const std::string path = joinPath(folder, SaveJournal::kFileName);
     if (entryKindOf(path) != EntryKind::Folder) return removeUnlessGone(folder, SaveJournal::kFileName, refusal);
     FileResult removed = removeEmptyFolder(path);
-    return removed || refuse(refusal, std::move(removed));
+    if (removed) return true;
+    // What keeps the folder there is named, for the user to move.
+    if (const std::vector<std::string> held = listFolderNames(path); !held.empty()) {
+        removed = {joinPath(path, held.front()), inTheJournalsPlace()};
+    }
+    return refuse(refusal, std::move(removed));
 }
 
 bool syncEntries(const std::string& folder, FileResult* refusal) {

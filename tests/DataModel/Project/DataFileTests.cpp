@@ -722,7 +722,7 @@ TEST(SaveJournals, OnlyOurOwnAreCarriedOut) {
          [](const ScratchFolder& folder, const ScratchFolder&) {
              folder.write("save.vandoral-journal/mine.txt", "mine");
          },
-         false, "save.vandoral-journal: Directory not empty"},
+         false, "save.vandoral-journal\\mine.txt: Is in a folder that has the name of the save's journal"},
         {"a journal that names a folder",
          [&](const ScratchFolder& folder, const ScratchFolder&) {
              folder.write("save.vandoral-journal", removesUsersFiles);

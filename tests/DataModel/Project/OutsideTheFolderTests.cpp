@@ -180,6 +180,43 @@ TEST_P(OutsideTheFolder, NothingOutsideChangesThroughALinkAtAnyOfTheLibrarysName
     }
 }
 
+// A folder of someone else's at a name that a save needs stays as it is, and the failure names what is in the way.
+TEST_P(OutsideTheFolder, AFolderInTheWayIsNamedAndKept) {
+    const StorageMode mode = GetParam();
+    const std::string document = mode == StorageMode::OneFile ? "project.json" : "root.json";
+    const struct {
+        std::string entry;
+        std::string refusal;
+    } cases[] = {
+        {"save.vandoral-journal/mine.txt",
+         "save.vandoral-journal\\mine.txt: Is in a folder that has the name of the save's journal"},
+        {document + ".vandoral-tmp/mine.txt", document + ".vandoral-tmp: Is a directory"},
+    };
+    for (const auto& [entry, refusal] : cases) {
+        for (const bool isInPlace : {false, true}) {
+            SCOPED_TRACE(entry + (isInPlace ? ", in place" : ", anew"));
+            const ScratchFolder folder;
+            ProjectSimulation project;
+            if (isInPlace) fs::copy(seed(mode).path(), folder.path());
+            ASSERT_TRUE(loads(project, isInPlace ? folder : seed(mode)));
+            edit(project);
+            folder.write(entry, "mine");
+
+            VandoralMessages messages;
+            EXPECT_FALSE(saveProject(project, folder.path(), messages, mode));
+            EXPECT_THAT(messages.errors,
+                        testing::Contains(
+                            isMessage(MessageCode::WritingFile, testing::EndsWith(toBackslashes(folder / refusal)))));
+            EXPECT_EQ(folder.read(entry), "mine");
+            if (isInPlace) {
+                ProjectSimulation reopened;
+                ASSERT_TRUE(loads(reopened, folder));
+                EXPECT_EQ(reopened.getDescription(), "");
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(InBothForms, OutsideTheFolder, testing::ValuesIn(kBothModes),
                          [](const auto& test) { return test.param == StorageMode::OneFile ? "OneFile" : "Separated"; });
 
