@@ -1,6 +1,7 @@
 #include <Support/Child.h>
 #include <Support/Projects.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -97,13 +98,24 @@ protected:
 
     const ScratchFolder& seed(StorageMode mode) const { return mode == StorageMode::OneFile ? oneFile : separated; }
 
-    /// The names that the library reads and writes in a folder of either form, and those that it keeps for itself.
-    std::set<std::string> libraryNames() const {
+    /// The names that the library reads and writes in a folder of either form, those that it keeps for itself, and
+    /// those under which a save in `mode` stages its files. The documents of the objects with generated ids stand for
+    /// one another: those of one of them are enough.
+    std::set<std::string> libraryNames(StorageMode mode) const {
         std::set<std::string> names = {"incoming.vandoral-tmp", OpenFolder::kQueueFileName, SaveJournal::kFileName};
-        for (const StorageMode mode : kBothModes) {
-            for (const std::string& name : seed(mode).names()) names.insert(name);
+        for (const std::string& name : seed(mode).names()) names.insert(name + ".vandoral-tmp");
+        for (const StorageMode form : kBothModes) {
+            for (const std::string& name : seed(form).names()) names.insert(name);
         }
-        for (const std::string& name : std::set<std::string>(names)) names.insert(name + ".vandoral-tmp");
+        constexpr std::size_t kIdLength = 36;
+        std::string generated;
+        std::erase_if(names, [&](const std::string& name) {
+            if (name.size() <= kIdLength || name[kIdLength] != '.' || std::count(name.begin(), name.end(), '-') < 4) {
+                return false;
+            }
+            if (generated.empty()) generated = name.substr(0, kIdLength);
+            return !name.starts_with(generated);
+        });
         return names;
     }
 
@@ -135,7 +147,7 @@ TEST_P(OutsideTheFolder, NothingOutsideChangesThroughALinkAtAnyOfTheLibrarysName
         edit(project);
         ASSERT_TRUE(saves(project, expected, mode));
     }
-    for (const std::string& name : libraryNames()) {
+    for (const std::string& name : libraryNames(mode)) {
         for (const char* target : {"victim", "file"}) {
             for (const bool isInPlace : {false, true}) {
                 SCOPED_TRACE(name + " to " + std::string(target) + (isInPlace ? ", in place" : ", anew"));
