@@ -160,6 +160,31 @@ FileResult removeEmptyFolder(std::string_view path) {
     return {std::string(path), lastError()};
 }
 
+FileResult removeWithItsFiles(std::string_view path) {
+    const int folder = ::open(nativePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) {
+        if (errno == ENOENT) return {};
+        // A link, whatever it leads to, or a file: the name goes, and nothing that it leads to.
+        if (errno == ELOOP || errno == ENOTDIR) return removeFile(path);
+        return {std::string(path), lastError()};
+    }
+    DIR* listing = ::fdopendir(folder);
+    if (listing == nullptr) {
+        FileResult refusal{std::string(path), lastError()};
+        ::close(folder);
+        return refusal;
+    }
+    // Each name is removed beneath the folder that was opened, so that no link on the way is followed.
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    for (const std::string& name : names) ::unlinkat(folder, name.c_str(), 0);
+    ::closedir(listing);
+    return removeEmptyFolder(path);
+}
+
 EntryKind entryKindOf(std::string_view path) {
     struct stat status {};
     if (::lstat(nativePath(path).c_str(), &status) != 0) return EntryKind::None;
@@ -190,7 +215,9 @@ bool replaceFile(std::string_view path, std::string_view content) {
 }
 
 bool copyFile(std::string_view source, std::string_view target) {
-    const std::string path = isDirectory(target) ? joinPath(target, splitPath(source).fileName()) : std::string(target);
+    // A link to a folder is no folder to copy into: it is replaced.
+    const bool isIntoFolder = entryKindOf(target) == EntryKind::Folder;
+    const std::string path = isIntoFolder ? joinPath(target, splitPath(source).fileName()) : std::string(target);
     if (isSameFile(source, path)) return InputFile(source).isOpen();
     StagedFile file(path);
     return file.copyFrom(source) && file.commit();
@@ -845,8 +872,9 @@ HeldFileSlot::~HeldFileSlot() {
 }
 
 StagedFile::StagedFile(std::string_view path) : path_(path), target_(nativePath(path)) {
+    // A link at the name is replaced itself, as a file is, and nothing is read or written through it.
     struct stat old {};
-    const bool replaces = ::stat(target_.c_str(), &old) == 0;
+    const bool replaces = ::lstat(target_.c_str(), &old) == 0;
     if (target_.empty() || (replaces && S_ISDIR(old.st_mode))) {
         failure_ = {path_, std::make_error_code(replaces ? std::errc::is_a_directory : std::errc::invalid_argument)};
         return;
@@ -858,12 +886,19 @@ StagedFile::StagedFile(std::string_view path) : path_(path), target_(nativePath(
         return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
     };
     descriptor_ = create();
-    if (descriptor_ < 0 && errno == EEXIST && ::unlink(temporary.c_str()) == 0) descriptor_ = create();
+    if (descriptor_ < 0 && errno == EEXIST) {
+        // What cannot be removed there, such as a folder, is named in the failure, not the file that it keeps out.
+        if (::unlink(temporary.c_str()) != 0) {
+            fail(temporaryPathOf(path_));
+            return;
+        }
+        descriptor_ = create();
+    }
     good_ = ownsTemporary_ = descriptor_ >= 0;
     if (!good_) fail(path_);
 
     // Not every file system has access rights, so a refusal is no failure.
-    if (good_ && replaces) ::fchmod(descriptor_, old.st_mode & ACCESSPERMS);
+    if (good_ && replaces && !S_ISLNK(old.st_mode)) ::fchmod(descriptor_, old.st_mode & ACCESSPERMS);
 }
 
 StagedFile::~StagedFile() {

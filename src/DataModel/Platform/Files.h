@@ -46,6 +46,11 @@ FileResult removeFile(std::string_view path);
 /// Removes a folder only if it is empty.
 FileResult removeEmptyFolder(std::string_view path);
 
+/// Removes what has the name `path`. A link, wherever it leads, and a file go themselves; a folder goes once the files
+/// and links directly in it are removed, and stays, with a failure, if it holds anything else. Nothing that a link
+/// leads to is changed. A success as well if nothing has the name.
+FileResult removeWithItsFiles(std::string_view path);
+
 /// What a name stands for itself: a link is not followed.
 enum class EntryKind { None, RegularFile, Folder, Other };
 EntryKind entryKindOf(std::string_view path);
@@ -60,8 +65,9 @@ std::optional<std::string> readFile(std::string_view path);
 /// Replaces the file at `path` with `content`. On failure the old file is untouched.
 [[nodiscard]] bool replaceFile(std::string_view path, std::string_view content);
 
-/// Copies in constant memory; into `target` under the same name if that is a folder. Onto itself it changes nothing and
-/// is true. On failure an existing target is untouched.
+/// Copies in constant memory; into `target` under the same name if that is a folder, and not a link to one: a link is
+/// replaced, never written through. Onto itself it changes nothing and is true. On failure an existing target is
+/// untouched.
 [[nodiscard]] bool copyFile(std::string_view source, std::string_view target);
 
 /// Compares in constant memory. False if either file cannot be read.
@@ -274,7 +280,9 @@ private:
 };
 
 /// The next contents of a file, gathered beside it. The file itself changes only in `commit`, and then all at once;
-/// without a successful `commit` nothing is left behind. After one failure every later step fails too.
+/// without a successful `commit` nothing is left behind. After one failure every later step fails too. A link at the
+/// file's name, or at the name beside it, is replaced itself, wherever it leads; a folder at either name fails the
+/// staging, naming that folder.
 class StagedFile {
 public:
     explicit StagedFile(std::string_view path);

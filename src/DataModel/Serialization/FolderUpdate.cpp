@@ -146,12 +146,31 @@ bool removeUnlessGone(const std::string& folder, const std::string& name, FileRe
     return removed || !pathExists(folder, name) || refuse(refusal, std::move(removed));
 }
 
+/// The reason given for an entry of a folder that has the journal's name: no save removes what it did not write.
+class JournalsPlaceCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "vandoral-journal"; }
+    std::string message(int /*code*/) const override {
+        return "Is in a folder that has the name of the save's journal";
+    }
+};
+
+std::error_code inTheJournalsPlace() {
+    static const JournalsPlaceCategory category;
+    return {1, category};
+}
+
 /// What stands in the journal's place goes, if it can go without loss: a journal, a link, or an empty folder.
 bool removeJournal(const std::string& folder, FileResult* refusal) {
     const std::string path = joinPath(folder, SaveJournal::kFileName);
     if (entryKindOf(path) != EntryKind::Folder) return removeUnlessGone(folder, SaveJournal::kFileName, refusal);
     FileResult removed = removeEmptyFolder(path);
-    return removed || refuse(refusal, std::move(removed));
+    if (removed) return true;
+    // What keeps the folder there is named, for the user to move.
+    if (const std::vector<std::string> held = listFolderNames(path); !held.empty()) {
+        removed = {joinPath(path, held.front()), inTheJournalsPlace()};
+    }
+    return refuse(refusal, std::move(removed));
 }
 
 bool syncEntries(const std::string& folder, FileResult* refusal) {
@@ -159,11 +178,9 @@ bool syncEntries(const std::string& folder, FileResult* refusal) {
     return synced || refuse(refusal, std::move(synced));
 }
 
-/// Removes the files that a host has left in a folder of ours, and then the folder.
-void removeWritingFolder(const std::string& path) {
-    for (const std::string& file : listFolderFiles(path)) (void)removeFile(file);
-    (void)removeEmptyFolder(path);
-}
+/// Removes the files that a host has left in a folder of ours, and then the folder. Whatever else has the name, such as
+/// a link from someone else's folder, goes itself, and nothing that it leads to.
+void removeWritingFolder(const std::string& path) { (void)removeWithItsFiles(path); }
 
 }  // namespace
 
@@ -299,7 +316,8 @@ FolderUpdate::FolderUpdate(std::string folder, std::chrono::milliseconds wait)
     LeftJournal left = finishInterruptedSave(folder_);
     isPreviousSaveDone_ = !left.journal && !left.isRefused();
     if (!isPreviousSaveDone_) otherFailure_ = std::move(left.reason);
-    if (pathExists(writingFolder())) removeWritingFolder(writingFolder());
+    // A file of this name is a staged one, which goes with the others below.
+    if (entryKindOf(writingFolder()) != EntryKind::RegularFile) removeWritingFolder(writingFolder());
     existingNames_ = listFolderNames(folder_);
     // What a save killed before its journal has left goes with the first one that succeeds.
     for (const std::string& name : existingNames_) {
@@ -351,9 +369,10 @@ std::string FolderUpdate::writingFolder() const { return pathOf(kWritingFolderNa
 
 std::string FolderUpdate::placeToWrite(const std::string& name) {
     if (!hasWritingFolder_) {
-        // Only a file staged under the name "incoming" would be in the way.
-        if (entryKindOf(writingFolder()) == EntryKind::RegularFile) (void)removeFile(writingFolder());
-        hasWritingFolder_ = static_cast<bool>(createFolder(writingFolder()));
+        // A file staged under the name "incoming", or a link that someone else has put there, would be in the way. Only
+        // a folder of the project's own will do: the host writes into it by name.
+        if (entryKindOf(writingFolder()) != EntryKind::Folder) (void)removeFile(writingFolder());
+        hasWritingFolder_ = createFolder(writingFolder()) && entryKindOf(writingFolder()) == EntryKind::Folder;
         if (!hasWritingFolder_) return {};
     }
     return joinPath(writingFolder(), name);

@@ -214,7 +214,10 @@ bool SeparatedJsonFilesSerializer::stageCarriedDocuments(const ObjectRecord& rec
 bool SeparatedJsonFilesSerializer::stageRelationships(const std::string& ownerId, const Relationships& relationships) {
     if (relationships.empty()) return true;
     const std::string name = relationshipsFileName(ownerId);
-    if (files().exists(name)) return mergeRelationshipsDocument(ownerId, relationships);
+    // A link out of the folder holds nothing of the project, since no load reads through it: it is replaced.
+    if (files().exists(name) && !leadsOutOfItsFolder(files().pathOf(name))) {
+        return mergeRelationshipsDocument(ownerId, relationships);
+    }
     return files().write(name, relationshipsDocumentText(relationships));
 }
 

@@ -772,7 +772,7 @@ TEST(SaveJournals, OnlyOurOwnAreCarriedOut) {
          [](const ScratchFolder& folder, const ScratchFolder&) {
              folder.write("save.vandoral-journal/mine.txt", "mine");
          },
-         true, false, "save.vandoral-journal: Directory not empty"},
+         true, false, "save.vandoral-journal\\mine.txt: Is in a folder that has the name of the save's journal"},
         {"a journal that removes the user's files",
          journal(R"({"renamed":[],"removed":["notes.txt","thesis.docx"],"discarded":[]})"), false, false,
          "notes.txt: Listed in save.vandoral-journal, but no save writes a file of this name"},

@@ -1,6 +1,8 @@
 #include <Support/Assembly.h>
 #include <Support/Child.h>
 
+#include <gtest/gtest-spi.h>
+
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,6 +18,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <sstream>
 
 namespace {
 
@@ -363,7 +366,7 @@ struct Reexport : Reopening {
             auto& body = part->addShellBody(component, L"Body", shape, 0.1);
             plate = part->pathOf({part->place(component, *part->root(), L"Plate", placement)}, body);
         }
-        const bool isFirst = !folder.has("out/project.json");
+        const bool isFirst = !fs::is_regular_file(fs::symlink_status(folder / "out/project.json"));
         writer = makeWriter(folder / "out");
         writer->gkmVersion(version);
         writer->pidNumberingMethod(numbering);
@@ -872,6 +875,92 @@ TEST_F(Reexport, AChangedPartWhoseWorkingCopyCannotBeWrittenReplacesTheProjectsC
     expectFolderToDescribe("out", {plate}, {2.7, 2, 0.5});
     EXPECT_EQ(folder.names("out"), names);
     EXPECT_THAT(log.errors, IsEmpty());
+}
+
+/// Every entry below `root`, with what it is and, for a file, its bytes; links are not followed.
+std::map<std::string, std::string> snapshotOf(const fs::path& root) {
+    std::map<std::string, std::string> entries;
+    entries[root.filename()] = "folder";
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        if (entry.is_symlink()) {
+            entries[name] = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            entries[name] = "folder";
+        } else {
+            std::ostringstream bytes;
+            bytes << std::ifstream(entry.path(), std::ios::binary).rdbuf();
+            entries[name] = bytes.str();
+        }
+    }
+    return entries;
+}
+
+// An output folder may come from anyone. A link at any name that an export or its project save uses, to a folder or a
+// file outside, changes nothing outside: the export succeeds, and the folder describes the part in a process that
+// holds nothing of it, or the log names the entry.
+TEST_F(Reexport, NothingOutsideChangesThroughALinkAtAnyOfTheExportsNames) {
+    const Shape original = perforatedPlate(0);
+    const VxGePoint3d picked(2.4, 2, 0.5);
+    exportPart(original, {}, picked);
+    const std::string id = writer->project().projectBase().getGeometry()[0].getExternalGeometry().id().text();
+    // Besides those of the folder: the library's own, and those where the export writes its kernel file and stages
+    // the project's copy of it and the mapping file.
+    std::set<std::string> names = {"incoming.vandoral-tmp",       "save.vandoral-lock",
+                                   "save.vandoral-journal",       id + ".next.gkt",
+                                   id + ".gkt.partial",           id + ".file.gkt.partial",
+                                   id + ".file.gkt.vandoral-tmp", "modelMapping.json.vandoral-tmp",
+                                   "project.json.vandoral-tmp"};
+    for (const std::string& name : folder.names("out")) names.insert(name);
+    const Support::ScratchFolder exported;
+    fs::copy(folder / "out", exported.path());
+    // The first export into a folder meets only the names that do not depend on its ids.
+    const std::set<std::string> firstNames = {"project.json", "modelMapping.json", "incoming.vandoral-tmp",
+                                              "save.vandoral-lock", "save.vandoral-journal"};
+
+    for (const std::string& name : names) {
+        for (const char* target : {"victim", "file"}) {
+            for (const bool isFirst : {true, false}) {
+                if (isFirst && !firstNames.contains(name)) continue;
+                SCOPED_TRACE(name + " to " + target + (isFirst ? ", first export" : ", export again"));
+                const Support::ScratchFolder outside;
+                outside.write("victim/notes.txt", "the user's notes");
+                outside.write("victim/sub/kept.txt", "kept");
+                outside.write("file", "the user's file");
+                const auto before = snapshotOf(outside.path());
+                fs::remove_all(folder / "out");
+                if (!isFirst) fs::copy(exported.path(), folder / "out");
+                fs::create_directories(folder / "out");
+                fs::remove_all(folder / ("out/" + name));
+                fs::create_symlink(outside / target, folder / ("out/" + name));
+
+                exportPart(original, {}, picked);
+                EXPECT_EQ(snapshotOf(outside.path()), before);
+                Support::runInChild(
+                    [&] {
+                        testing::TestPartResultArray failures;
+                        {
+                            const testing::ScopedFakeTestPartResultReporter reporter(
+                                testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+                            // The child must not go on with the test, and unwind the folders of the parent.
+                            try {
+                                expectFolderToDescribe("out", {plate}, picked);
+                            } catch (const std::exception& exception) {
+                                std::cerr << exception.what() << std::endl;
+                                return false;
+                            }
+                        }
+                        for (int i = 0; i < failures.size(); ++i) {
+                            std::cerr << failures.GetTestPartResult(i).message() << std::endl;
+                        }
+                        return failures.size() == 0;
+                    },
+                    std::chrono::minutes(1));
+                log.errors.clear();
+                log.warnings.clear();
+            }
+        }
+    }
 }
 
 TEST_F(Reexport, AWorkingCopyWrittenInPlaceChangesTheProjectOutsideASaveAndAnExportAgainKeepsIt) {
