@@ -169,11 +169,12 @@ FileResult syncFile(std::string_view path) {
     return result;
 }
 
-std::optional<std::string> readFile(std::string_view path) {
-    InputFile file(path);
+std::optional<std::string> readFile(std::string_view path, Reach reach, std::error_code* failure) {
+    InputFile file(path, reach);
     std::string content(file.size(), '\0');
-    if (!file.read(content.data(), content.size())) return std::nullopt;
-    return content;
+    if (file.read(content.data(), content.size())) return content;
+    if (failure != nullptr) *failure = file.isOpen() ? lastError() : file.failure();
+    return std::nullopt;
 }
 
 bool replaceFile(std::string_view path, std::string_view content) {
@@ -721,13 +722,10 @@ FileResult OpenFolder::syncFileSystem() const {
     return {path_, descriptor_ >= 0 ? lastError() : std::make_error_code(std::errc::bad_file_descriptor)};
 }
 
-// Without O_NONBLOCK a pipe in the place of a file would keep the open waiting for ever.
-InputFile::InputFile(std::string_view path)
-    : descriptor_(::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
-    if (!isOpen()) {
-        failure_ = lastError();
-        return;
-    }
+InputFile::InputFile(std::string_view path, Reach reach) : descriptor_(-1) {
+    // The reason is declared after the descriptor, so it is set only once both are made.
+    descriptor_ = openForReading(path, reach, failure_);
+    if (!isOpen()) return;
     struct stat status {};
     failure_ = ::fstat(descriptor_, &status) == 0 ? irregularityOf(status) : lastError();
     if (failure_) {
@@ -747,13 +745,10 @@ bool InputFile::read(void* buffer, std::size_t count) {
            });
 }
 
-// Without O_NONBLOCK a pipe in the place of a file would keep the open waiting for ever.
-ReadableFile::ReadableFile(std::string_view path)
-    : descriptor_(::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
-    if (!isOpen()) {
-        failure_ = lastError();
-        return;
-    }
+ReadableFile::ReadableFile(std::string_view path, Reach reach) : descriptor_(-1) {
+    // The reason is declared after the descriptor, so it is set only once both are made.
+    descriptor_ = openForReading(path, reach, failure_);
+    if (!isOpen()) return;
     struct stat status {};
     failure_ = ::fstat(descriptor_, &status) == 0 ? irregularityOf(status) : lastError();
     if (failure_) {
@@ -870,8 +865,8 @@ bool StagedFile::write(std::string_view bytes) {
     return written || fail(path_);
 }
 
-bool StagedFile::copyFrom(std::string_view sourcePath) {
-    InputFile source(sourcePath);
+bool StagedFile::copyFrom(std::string_view sourcePath, Reach reach) {
+    InputFile source(sourcePath, reach);
     const bool copied = good_ && forEachBlock(source, [&](const std::string& block) { return write(block); });
     // A failed write has given its reason already, and so has a refused opening.
     return copied || fail(sourcePath, source.failure());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <DataModel/Platform/Beneath.h>
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -53,8 +55,9 @@ EntryKind entryKindOf(std::string_view path);
 /// Waits until the contents of the file at `path` are on the disk.
 FileResult syncFile(std::string_view path);
 
-/// The bytes of a regular file, or nothing if they cannot all be read.
-std::optional<std::string> readFile(std::string_view path);
+/// The bytes of a regular file, or nothing if they cannot all be read; then `failure`, if given, holds the reason.
+std::optional<std::string> readFile(std::string_view path, Reach reach = Reach::Anywhere,
+                                    std::error_code* failure = nullptr);
 
 /// Replaces the file at `path` with `content`. On failure the old file is untouched.
 [[nodiscard]] bool replaceFile(std::string_view path, std::string_view content);
@@ -186,7 +189,7 @@ private:
 /// A regular file, read from its start to its end.
 class InputFile {
 public:
-    explicit InputFile(std::string_view path);
+    explicit InputFile(std::string_view path, Reach reach = Reach::Anywhere);
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
@@ -214,7 +217,7 @@ private:
 class ReadableFile {
 public:
     /// Opens nothing unless `path` names a regular file.
-    explicit ReadableFile(std::string_view path);
+    explicit ReadableFile(std::string_view path, Reach reach = Reach::Anywhere);
     ReadableFile(const ReadableFile&) = delete;
     ReadableFile& operator=(const ReadableFile&) = delete;
     ~ReadableFile();
@@ -279,7 +282,7 @@ public:
     static std::string temporaryPathOf(std::string_view path);
 
     bool write(std::string_view bytes);
-    bool copyFrom(std::string_view sourcePath);
+    bool copyFrom(std::string_view sourcePath, Reach reach = Reach::Anywhere);
     /// A failure to read `source` is given as one of `sourcePath`, which it was opened as.
     bool copyFrom(const ReadableFile& source, std::string_view sourcePath);
 

@@ -32,6 +32,11 @@ FolderReadResult unparsable(int code, const std::string& file) {
     return failure(code, "Cannot parse \"" + file + "\" file.");
 }
 
+/// The reason that the system gave for a file that it could not open or read whole.
+FolderReadResult unreadable(const std::string& file, const std::error_code& reason) {
+    return failure(MessageCode::ReadingFile, "Cannot read \"" + file + "\": " + reason.message() + ".");
+}
+
 /// What such a link leads to was never saved with the project, and may be any file of the user's.
 FolderReadResult leadingOut(const std::string& file) {
     return failure(MessageCode::PathNotFile, "Cannot read \"" + file + "\": " + LoadedFile::kLeadsOut + ".");
@@ -58,9 +63,13 @@ FolderReadResult scanFolder(std::unique_ptr<VandoralCache> cache, const std::vec
             continue;
         }
         const std::string path = cache->pathOf(name);
-        // Not read, so not taken for the root; a load that needs it fails then.
-        if (leadsOutOfItsFolder(path)) continue;
         JsonReadResult file = readJsonFile(path);
+        // Not read, so not taken for the root; a load that needs it fails then.
+        if (file.code == MessageCode::PathNotFile) {
+            cache->noteUnreadLinkOut(path);
+            continue;
+        }
+        if (file.code == MessageCode::ReadingFile) return unreadable(path, file.failure);
         if (file.code != MessageCode::Ok) return unparsable(file.code, path);
         if (isObjectDocument(file.value)) {
             const Json::Value& document = file.value["data"][0];
@@ -230,6 +239,11 @@ private:
             if (candidates_.empty() && rootType_ == kAnyProject) candidates_ = cache_->idsOfType(kind);
         }
         if (candidates_.size() > 1 && rootType_ == kAnyProject) dropCarriedCandidates();
+        // The root may be the document that a link out stands for, which is not read.
+        if (candidates_.empty() && !cache_->unreadLinkOut().empty()) {
+            return report(MessageCode::PathNotFile,
+                          "Cannot read \"" + cache_->unreadLinkOut() + "\": " + LoadedFile::kLeadsOut + ".");
+        }
         if (candidates_.empty()) return report(MessageCode::ObjectNotFound, "Cannot find object of type: " + rootType_);
         if (candidates_.size() > 1) {
             return report(MessageCode::MoreThanOneObjectFound, "Too many objects found of type: " + rootType_);
@@ -333,8 +347,11 @@ FolderReadResult openOneFileProject(const std::string& path, std::unique_ptr<Ope
         if (std::string staged = save.pathOf(kProjectFileName); !staged.empty()) source = std::move(staged);
         cache->readAsAfter(std::move(save));
     }
-    if (leadsOutOfItsFolder(source)) return leadingOut(source);
-    if (const int code = cache->readProjectFile(source); code != MessageCode::Ok) return unparsable(code, path);
+    std::error_code reason;
+    const int code = cache->readProjectFile(source, reason);
+    if (code == MessageCode::PathNotFile) return leadingOut(source);
+    if (code == MessageCode::ReadingFile) return unreadable(source, reason);
+    if (code != MessageCode::Ok) return unparsable(code, path);
     return {.cache = std::move(cache)};
 }
 

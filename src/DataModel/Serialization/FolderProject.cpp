@@ -61,7 +61,7 @@ std::optional<std::vector<std::string>> idsInProjectFile(const FolderUpdate& fil
     if (!files.exists(kProjectFileName) || entryKindOf(files.pathOf(kProjectFileName)) != EntryKind::RegularFile) {
         return std::nullopt;
     }
-    const std::optional<std::string> text = readFile(files.pathOf(kProjectFileName));
+    const std::optional<std::string> text = readFile(files.pathOf(kProjectFileName), Reach::WithinItsFolder);
     if (!text) return std::nullopt;
     std::vector<std::string> ids;
     if (const auto outlines = outlineProject(*text)) {

@@ -215,11 +215,11 @@ bool FolderUpdate::stageWritten(const std::string& name) {
     return file.takeOver(written) && file.close();
 }
 
-bool FolderUpdate::copy(const std::string& sourcePath, const std::string& name) {
+bool FolderUpdate::copy(const std::string& sourcePath, const std::string& name, Reach reach) {
     addReferencedFile(name);
     if (stagedIndices_.contains(name) || isSameFile(sourcePath, pathOf(name))) return true;
     StagedFile& file = stage(name);
-    return file.copyFrom(sourcePath) && file.close();
+    return file.copyFrom(sourcePath, reach) && file.close();
 }
 
 bool FolderUpdate::copy(const ReadableFile& source, const std::string& sourcePath, const std::string& name) {
