@@ -119,8 +119,8 @@ private:
             const bool leadsOut1 = leadsOutOfItsFolder(path1);
             const bool leadsOut2 = leadsOutOfItsFolder(path2);
             if (leadsOut1 || leadsOut2) {
-                if (leadsOut1) record(path1, FileDifferenceCode::AccessError);
-                if (leadsOut2) record(path2, FileDifferenceCode::AccessError);
+                if (leadsOut1) record(name, FileDifferenceCode::AccessError);
+                if (leadsOut2) record(name, FileDifferenceCode::AccessError);
                 equal = false;
                 continue;
             }

@@ -281,7 +281,7 @@ int openForReading(std::string_view path, Reach reach, std::error_code& failure)
 }
 
 int openBeneath(std::string_view folder, std::string_view name, std::error_code& failure) {
-    return openNativeBeneath(nativePath(folder), nativePath(name), failure);
+    return openNativeBeneath(std::string(folder), std::string(name), failure);
 }
 
 }  // namespace VandoralDataModel

@@ -29,7 +29,8 @@ enum class Reach {
 int openForReading(std::string_view path, Reach reach, std::error_code& failure);
 
 /// Opens `name`, a relative path of one part or more, beneath the folder at `folder`, as `Reach::WithinItsFolder` opens
-/// a file beneath the folder that holds its name.
+/// a file beneath the folder that holds its name. Both are native paths, as the system writes them, for a caller that
+/// walks a folder of any files.
 int openBeneath(std::string_view folder, std::string_view name, std::error_code& failure);
 
 /// The reason for a refusal to follow a link that leads out of the folder of its name.

@@ -106,12 +106,13 @@ bool isSameFile(std::string_view a, std::string_view b) {
     return a == b || fs::equivalent(nativePath(a), nativePath(b), error);
 }
 
-std::vector<std::string> listFolderNames(std::string_view folder) {
+std::vector<std::string> listFolderNames(std::string_view folder, std::error_code* failure) {
     std::vector<std::string> names;
     boost::system::error_code error;
     for (fs::directory_iterator entry(nativePath(folder), error), end; !error && entry != end; entry.increment(error)) {
         names.push_back(entry->path().filename().string());
     }
+    if (error && failure != nullptr) *failure = std::error_code(error.value(), std::generic_category());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -614,6 +615,7 @@ void OpenFolder::removeLeftQueue() const {
 
 OpenFolder::OpenFolder(std::string_view path)
     : path_(path), descriptor_(::open(nativePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (descriptor_ < 0) openingFailure_ = lastError();
     struct stat status {};
     if (descriptor_ >= 0 && ::fstat(descriptor_, &status) == 0) {
         holder_.device = status.st_dev;
@@ -645,7 +647,7 @@ void OpenFolder::unlock() {
 }
 
 FileResult OpenFolder::lock(Lock kind, std::chrono::milliseconds wait) {
-    if (descriptor_ < 0) return {path_, std::make_error_code(std::errc::bad_file_descriptor)};
+    if (descriptor_ < 0) return {path_, openingFailure_};
     holder_.thread = std::this_thread::get_id();
     {
         HeldLocks& held = heldLocks();
@@ -714,12 +716,12 @@ FileResult OpenFolder::waitForLock(Lock kind, std::chrono::steady_clock::time_po
 
 FileResult OpenFolder::syncEntries() const {
     if (descriptor_ >= 0 && ::fsync(descriptor_) == 0) return {};
-    return {path_, descriptor_ >= 0 ? lastError() : std::make_error_code(std::errc::bad_file_descriptor)};
+    return {path_, descriptor_ >= 0 ? lastError() : openingFailure_};
 }
 
 FileResult OpenFolder::syncFileSystem() const {
     if (descriptor_ >= 0 && ::syncfs(descriptor_) == 0) return {};
-    return {path_, descriptor_ >= 0 ? lastError() : std::make_error_code(std::errc::bad_file_descriptor)};
+    return {path_, descriptor_ >= 0 ? lastError() : openingFailure_};
 }
 
 InputFile::InputFile(std::string_view path, Reach reach) : descriptor_(-1) {
@@ -767,6 +769,15 @@ bool ReadableFile::readAt(std::uint64_t offset, void* buffer, std::size_t count)
                return ::pread(descriptor_, static_cast<char*>(buffer) + done, count - done,
                               static_cast<off_t>(offset + done));
            });
+}
+
+std::string ReadableFile::pathOfOpened() const {
+    if (!isOpen()) return {};
+    const std::string path = "/proc/self/fd/" + std::to_string(descriptor_);
+    struct stat status {};
+    const bool isThisFile = ::stat(path.c_str(), &status) == 0 && stampFrom(status).inode == stamp_->inode &&
+                            stampFrom(status).device == stamp_->device;
+    return isThisFile ? path : std::string();
 }
 
 bool haveSameBytes(const ReadableFile& a, const ReadableFile& b) {

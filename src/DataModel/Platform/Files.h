@@ -32,8 +32,9 @@ bool isDirectory(std::string_view path);
 /// True for equal texts, even if nothing is there, and for two ways to one file or folder.
 bool isSameFile(std::string_view a, std::string_view b);
 
-/// The names of the files and folders directly inside `folder`, sorted. Empty if it cannot be listed.
-std::vector<std::string> listFolderNames(std::string_view folder);
+/// The names of the files and folders directly inside `folder`, sorted. Empty if it cannot be listed, and then
+/// `failure`, if given, holds the reason.
+std::vector<std::string> listFolderNames(std::string_view folder, std::error_code* failure = nullptr);
 
 /// The same entries, each joined to `folder`.
 std::vector<std::string> listFolderFiles(std::string_view folder);
@@ -180,6 +181,7 @@ private:
 
     std::string path_;
     int descriptor_ = -1;
+    std::error_code openingFailure_;  ///< The system's reason, where the folder could not be opened.
     Holder holder_;
     bool isLocked_ = false;
     bool gaveUpWaiting_ = false;
@@ -234,6 +236,10 @@ public:
 
     /// Reads exactly `count` bytes from `offset` on, or fails.
     [[nodiscard]] bool readAt(std::uint64_t offset, void* buffer, std::size_t count) const;
+
+    /// A path by which the system opens this very file again while it is open, whatever has its name by then: for a
+    /// reader that takes nothing but a path. Empty if nothing was opened, or the system offers no such path.
+    std::string pathOfOpened() const;
 
 private:
     int descriptor_;

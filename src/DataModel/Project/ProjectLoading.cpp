@@ -276,6 +276,9 @@ private:
         rootId_ = id;
         const Json::Value* document = nullptr;
         if (const int code = cache_->objectDocument(id, document); code != MessageCode::Ok) {
+            if (code == MessageCode::PathNotFile && !cache_->unreadLinkOut().empty()) {
+                return report(code, "Cannot read \"" + cache_->unreadLinkOut() + "\": " + LoadedFile::kLeadsOut + ".");
+            }
             return report(code, "Cannot get json file for object id: " + id);
         }
         if (const std::string type = cache_->typeOfId(id); type != rootType_ && !rootType_.ends_with("base")) {
@@ -364,7 +367,12 @@ FolderReadResult readProjectFolder(const std::string& folder, const std::string&
     auto cache = std::make_unique<VandoralCache>(folder, StorageMode::SeparatedFiles);
     // What a save cut short was putting in place is what the load must find.
     const std::optional<SaveJournal> unfinished = holdForReading(*cache);
-    std::vector<std::string> names = listFolderNames(folder);
+    std::error_code listing;
+    std::vector<std::string> names = listFolderNames(folder, &listing);
+    if (listing) {
+        return failure(MessageCode::ReadingFile,
+                       "Cannot list the folder \"" + folder + "\": " + listing.message() + ".");
+    }
     if (unfinished) {
         UnfinishedSave save(folder, *unfinished);
         names = save.namesAfter(std::move(names));

@@ -456,12 +456,13 @@ TEST_P(ProjectWithFiles, LinksThatLeadOutOfTheFolderAreNeverFollowed) {
     }
     const std::string document = GetParam() == StorageMode::OneFile ? "project.json" : "geometry.json";
     const std::string leadsOut = ": it is a link that leads out of the project folder";
-    const struct {
+    struct Case {
         std::string name;
         std::string target;
         // What is said, with '@' for the path of the file.
         std::vector<std::pair<int, std::string>> messages;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"nodes.file.vdl",
          outside / "accounts",
          {{1001, "nodes: Not reading @" + leadsOut},
@@ -476,6 +477,19 @@ TEST_P(ProjectWithFiles, LinksThatLeadOutOfTheFolderAreNeverFollowed) {
                                              : std::pair(-9984, "Cannot get object: \"" + document + '"' + leadsOut)}},
         {"nodes.file.vdl", "within.vdl", {}},
     };
+    if (GetParam() == StorageMode::SeparatedFiles) {
+        // Each names the file that leads out, not the document that it belongs to.
+        const std::string root = project.id().text();
+        const std::string linksOut = " is a link that leads out of the project folder";
+        cases.push_back({"geometry.relationships.json",
+                         outside / "geometry.relationships.json",
+                         {{-9984, "Cannot get object: \"geometry.relationships.json\": it" + linksOut}}});
+        cases.push_back(
+            {root + ".json", outside / (root + ".json"), {{-9984, "Cannot read \"@\": it" + linksOut + "."}}});
+        cases.push_back({root + ".relationships.json",
+                         outside / (root + ".relationships.json"),
+                         {{-9984, "Cannot read \"@\": it" + linksOut + "."}}});
+    }
     for (const auto& [name, target, said] : cases) {
         SCOPED_TRACE(name + " to " + target);
         const ScratchFolder copy;
