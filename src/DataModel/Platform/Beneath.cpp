@@ -248,20 +248,47 @@ std::optional<int> openBeneathBySystem(int /*folder*/, const std::string& /*name
 }
 #endif
 
+/// The folders in use by this thread, the innermost first.
+thread_local FolderInUse* innermostFolderInUse = nullptr;
+
+std::string withoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
 int openNativeBeneath(const std::string& folderPath, const std::string& name, std::error_code& failure) {
-    const Descriptor folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0) {
+    const int inUse = FolderInUse::descriptorOf(folderPath);
+    const Descriptor opened(inUse >= 0 ? -1 : ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const int folder = inUse >= 0 ? inUse : opened.get();
+    if (folder < 0) {
         failure = lastError();
         return -1;
     }
-    if (const std::optional<int> opened = openBeneathBySystem(folder.get(), name.empty() ? "." : name, failure)) {
-        return *opened;
-    }
+    if (const std::optional<int> file = openBeneathBySystem(folder, name.empty() ? "." : name, failure)) return *file;
     failure = {};
-    return Walk(folder.get(), failure).open(name);
+    return Walk(folder, failure).open(name);
 }
 
 }  // namespace
+
+FolderInUse::FolderInUse(std::string_view path)
+    : native_(withoutTrailingSlashes(nativePath(path))),
+      descriptor_(::open(native_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)),
+      outer_(innermostFolderInUse) {
+    innermostFolderInUse = this;
+}
+
+FolderInUse::~FolderInUse() {
+    innermostFolderInUse = outer_;
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+int FolderInUse::descriptorOf(std::string_view nativeFolder) {
+    for (const FolderInUse* folder = innermostFolderInUse; folder != nullptr; folder = folder->outer_) {
+        if (folder->descriptor_ >= 0 && folder->native_ == nativeFolder) return folder->descriptor_;
+    }
+    return -1;
+}
 
 std::error_code linkLeadsOut() {
     static const BeneathCategory category;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -25,13 +26,34 @@ enum class Reach {
 /// With `Reach::WithinItsFolder` a link, or a chain of them, that ends within the folder is followed, whether it is
 /// written as a relative or an absolute path; one that leaves the folder at any step is not, and fails with
 /// `linkLeadsOut()`, as does a chain that runs in a circle. A link out to nothing fails as a missing file would,
-/// since nothing could be read through it. Such an opening takes a second descriptor for as long as it lasts.
+/// since nothing could be read through it. Such an opening takes a second descriptor, of the folder, for as long as
+/// it lasts, unless a `FolderInUse` of this thread serves.
 int openForReading(std::string_view path, Reach reach, std::error_code& failure);
 
 /// Opens `name`, a relative path of one part or more, beneath the folder at `folder`, as `Reach::WithinItsFolder` opens
 /// a file beneath the folder that holds its name. Both are native paths, as the system writes them, for a caller that
 /// walks a folder of any files.
 int openBeneath(std::string_view folder, std::string_view name, std::error_code& failure);
+
+/// While it lives, each opening within its folder by this thread of a file whose name is directly in the folder at
+/// `path` goes beneath one descriptor of that folder, opened here once, rather than beneath one opened for each file:
+/// for a load or a save, which may open thousands. It does nothing where `path` is no folder. It is to be made and
+/// destroyed by one thread, as a local variable.
+class FolderInUse {
+public:
+    explicit FolderInUse(std::string_view path);
+    FolderInUse(const FolderInUse&) = delete;
+    FolderInUse& operator=(const FolderInUse&) = delete;
+    ~FolderInUse();
+
+    /// The descriptor of the innermost folder in use by this thread at that native path, or -1.
+    static int descriptorOf(std::string_view nativeFolder);
+
+private:
+    std::string native_;
+    int descriptor_;
+    FolderInUse* outer_;
+};
 
 /// The reason for a refusal to follow a link that leads out of the folder of its name.
 std::error_code linkLeadsOut();

@@ -141,6 +141,8 @@ public:
           rootType_(toLowerCase(root.typeName())) {}
 
     int load(const VandoralUniqueId& id) {
+        // Its documents are opened beneath one descriptor of the folder.
+        const FolderInUse folder(path_);
         int code = openPath(id);
         if (code == MessageCode::Ok) code = isUnheld() ? readUntilWhole(id) : readFound(id);
         if (code != MessageCode::Ok) return code;

@@ -60,13 +60,13 @@ std::error_code copyFileWithin(const fs::path& root, const fs::path& name, const
     const int source = VandoralDataModel::openBeneath(root.native(), name.native(), failure);
     if (source < 0) return failure;
     struct stat status {};
-    int copy = -1;
-    if (::fstat(source, &status) != 0) {
-        failure = lastError();
-    } else if (!S_ISREG(status.st_mode)) {
+    const bool isFile = ::fstat(source, &status) == 0 && S_ISREG(status.st_mode);
+    // Never through whatever may have the target's name already.
+    const int copy =
+        isFile ? ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & ALLPERMS) : -1;
+    if (!isFile) {
         failure = std::make_error_code(std::errc::invalid_argument);
-    } else if (copy = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, status.st_mode & ALLPERMS);
-               copy < 0) {
+    } else if (copy < 0) {
         failure = lastError();
     } else {
         // As the rights were, whatever the process's mask of new files.

@@ -1,4 +1,5 @@
 #include <Support/Projects.h>
+#include <Support/Sanitizers.h>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -243,6 +244,7 @@ testing::AssertionResult failsWith(bool succeeded, const VandoralMessages& messa
 // With no descriptor left, or one alone, nothing can be read or written. Then what the load or the save says is the
 // system's reason, for the folder or the file that it could not open.
 TEST(FewDescriptors, ALoadOrASaveWithoutThemSaysWhyForTheFileConcerned) {
+    if (kHasSanitizers) GTEST_SKIP() << "the sanitizers' checks open files of their own";
     for (const StorageMode mode : kBothModes) {
         const ScratchFolder source;
         ProjectSimulation saved = projectOf(2, 1);
