@@ -38,7 +38,7 @@ Names projectEntriesOf(std::string_view folder) {
 /// What `checkJsonFile` makes of an attempt to read the file.
 int checkCodeOf(const JsonReadResult& read, std::string_view path) {
     if (read.code == MessageCode::Ok) return MessageCode::Ok;
-    if (read.code != MessageCode::ReadingFile) return MessageCode::JsonSyntax;
+    if (read.code != MessageCode::ReadingFile && read.code != MessageCode::PathNotFile) return MessageCode::JsonSyntax;
     return pathExists(path) ? MessageCode::ReadingJson : MessageCode::PathNotFound;
 }
 
@@ -113,7 +113,19 @@ private:
         bool equal = true;
         for (const std::string& name : names) {
             if (hasStopped_) return false;
-            equal &= compareEntries(joinPath(folder1, name), joinPath(folder2, name));
+            const std::string path1 = joinPath(folder1, name);
+            const std::string path2 = joinPath(folder2, name);
+            // What a link out of the folder leads to is no file of the project, nor the same as the other's file. A
+            // file that becomes one later is still not read, since files are read only within their folder.
+            const bool leadsOut1 = leadsOutOfItsFolder(path1);
+            const bool leadsOut2 = leadsOutOfItsFolder(path2);
+            if (leadsOut1 || leadsOut2) {
+                if (leadsOut1) record(name, FileDifferenceCode::AccessError);
+                if (leadsOut2) record(name, FileDifferenceCode::AccessError);
+                equal = false;
+                continue;
+            }
+            equal &= compareEntries(path1, path2);
         }
         return equal;
     }
@@ -211,9 +223,11 @@ std::uint32_t comparisonFlagOfCode(int code) {
 }
 
 std::uint32_t compareFileBytes(std::string_view path1, std::string_view path2) {
-    if (haveSameBytes(path1, path2)) return FileDifferenceCode::None;
-    const bool canOpen = InputFile(path1).isOpen() && InputFile(path2).isOpen();
-    return canOpen ? FileDifferenceCode::DifferentFiles : FileDifferenceCode::AccessError;
+    // Neither is read through a link that leads out of its folder.
+    const ReadableFile file1(path1, Reach::WithinItsFolder);
+    const ReadableFile file2(path2, Reach::WithinItsFolder);
+    if (haveSameBytes(file1, file2)) return FileDifferenceCode::None;
+    return file1.isOpen() && file2.isOpen() ? FileDifferenceCode::DifferentFiles : FileDifferenceCode::AccessError;
 }
 
 VandoralUniqueId idFromFileName(std::string_view path) {

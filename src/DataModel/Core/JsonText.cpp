@@ -356,8 +356,10 @@ JsonReadResult readWholeJsonText(std::string_view text) {
 }
 
 JsonReadResult readJsonFile(std::string_view path) {
-    const std::optional<std::string> text = readFile(path);
-    return text ? readJsonText(*text) : JsonReadResult{MessageCode::ReadingFile, {}};
+    std::error_code failure;
+    const std::optional<std::string> text = readFile(path, Reach::WithinItsFolder, &failure);
+    if (text) return readJsonText(*text);
+    return {failure == linkLeadsOut() ? MessageCode::PathNotFile : MessageCode::ReadingFile, {}, failure};
 }
 
 int jsonParseErrorCode(std::string_view errors) {

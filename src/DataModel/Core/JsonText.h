@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <system_error>
 
 // Between JSON values and their texts. The host's locale makes no difference, and nothing here throws.
 
@@ -25,14 +26,18 @@ std::string jsonToCompactText(const Json::Value& value);
 bool haveSameText(const Json::Value& value, const Json::Value& other);
 
 struct JsonReadResult {
-    int code = 0;  ///< `Ok`, `ReadingFile`, `JsonValueOutOfRange` for a malformed number, or `JsonSyntax`.
+    /// `Ok`, `ReadingFile`, `PathNotFile` for a file behind a link out of its folder, `JsonValueOutOfRange` for a
+    /// malformed number, or `JsonSyntax`.
+    int code = 0;
     Json::Value value;
+    std::error_code failure = {};  ///< Why the file could not be read.
 };
 
 /// Comments and trailing commas are accepted, and forgotten.
 JsonReadResult readJsonText(std::string_view text);
 /// As `readJsonText`, but refusing a text that goes on after the value with more than blanks and comments.
 JsonReadResult readWholeJsonText(std::string_view text);
+/// A file of a project folder, which is not read through a link that leads out of its folder.
 JsonReadResult readJsonFile(std::string_view path);
 
 /// The message code for what the parser had to say about a text that it refused.

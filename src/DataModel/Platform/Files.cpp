@@ -112,12 +112,13 @@ bool isSameFile(std::string_view a, std::string_view b) {
     return a == b || fs::equivalent(nativePath(a), nativePath(b), error);
 }
 
-std::vector<std::string> listFolderNames(std::string_view folder) {
+std::vector<std::string> listFolderNames(std::string_view folder, std::error_code* failure) {
     std::vector<std::string> names;
     boost::system::error_code error;
     for (fs::directory_iterator entry(nativePath(folder), error), end; !error && entry != end; entry.increment(error)) {
         names.push_back(entry->path().filename().string());
     }
+    if (error && failure != nullptr) *failure = std::error_code(error.value(), std::generic_category());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -200,13 +201,17 @@ FileResult syncFile(std::string_view path) {
     return result;
 }
 
-std::optional<std::string> readFile(std::string_view path) {
-    InputFile file(path);
+std::optional<std::string> readFile(std::string_view path, Reach reach, std::error_code* failure) {
+    InputFile file(path, reach);
     // A system that promises more memory than it has would grant the block, and end the process as it is filled.
-    if (!couldHoldWholeFile(file.size())) return std::nullopt;
+    if (!couldHoldWholeFile(file.size())) {
+        if (failure != nullptr) *failure = std::make_error_code(std::errc::not_enough_memory);
+        return std::nullopt;
+    }
     std::string content(file.size(), '\0');
-    if (!file.read(content.data(), content.size())) return std::nullopt;
-    return content;
+    if (file.read(content.data(), content.size())) return content;
+    if (failure != nullptr) *failure = file.isOpen() ? lastError() : file.failure();
+    return std::nullopt;
 }
 
 bool replaceFile(std::string_view path, std::string_view content) {
@@ -648,6 +653,7 @@ void OpenFolder::removeLeftQueue() const {
 
 OpenFolder::OpenFolder(std::string_view path)
     : path_(path), descriptor_(::open(nativePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (descriptor_ < 0) openingFailure_ = lastError();
     struct stat status {};
     if (descriptor_ >= 0 && ::fstat(descriptor_, &status) == 0) {
         holder_.device = status.st_dev;
@@ -683,7 +689,7 @@ void OpenFolder::unlock() {
 }
 
 FileResult OpenFolder::lock(Lock kind, std::chrono::milliseconds wait) {
-    if (descriptor_ < 0) return {path_, std::make_error_code(std::errc::bad_file_descriptor)};
+    if (descriptor_ < 0) return {path_, openingFailure_};
     holder_.thread = std::this_thread::get_id();
     {
         HeldLocks& held = heldLocks();
@@ -752,21 +758,18 @@ FileResult OpenFolder::waitForLock(Lock kind, std::chrono::steady_clock::time_po
 
 FileResult OpenFolder::syncEntries() const {
     if (descriptor_ >= 0 && ::fsync(descriptor_) == 0) return {};
-    return {path_, descriptor_ >= 0 ? lastError() : std::make_error_code(std::errc::bad_file_descriptor)};
+    return {path_, descriptor_ >= 0 ? lastError() : openingFailure_};
 }
 
 FileResult OpenFolder::syncFileSystem() const {
     if (descriptor_ >= 0 && ::syncfs(descriptor_) == 0) return {};
-    return {path_, descriptor_ >= 0 ? lastError() : std::make_error_code(std::errc::bad_file_descriptor)};
+    return {path_, descriptor_ >= 0 ? lastError() : openingFailure_};
 }
 
-// Without O_NONBLOCK a pipe in the place of a file would keep the open waiting for ever.
-InputFile::InputFile(std::string_view path)
-    : descriptor_(::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
-    if (!isOpen()) {
-        failure_ = lastError();
-        return;
-    }
+InputFile::InputFile(std::string_view path, Reach reach) : descriptor_(-1) {
+    // The reason is declared after the descriptor, so it is set only once both are made.
+    descriptor_ = openForReading(path, reach, failure_);
+    if (!isOpen()) return;
     struct stat status {};
     failure_ = ::fstat(descriptor_, &status) == 0 ? irregularityOf(status) : lastError();
     if (failure_) {
@@ -786,13 +789,10 @@ bool InputFile::read(void* buffer, std::size_t count) {
            });
 }
 
-// Without O_NONBLOCK a pipe in the place of a file would keep the open waiting for ever.
-ReadableFile::ReadableFile(std::string_view path)
-    : descriptor_(::open(nativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
-    if (!isOpen()) {
-        failure_ = lastError();
-        return;
-    }
+ReadableFile::ReadableFile(std::string_view path, Reach reach) : descriptor_(-1) {
+    // The reason is declared after the descriptor, so it is set only once both are made.
+    descriptor_ = openForReading(path, reach, failure_);
+    if (!isOpen()) return;
     struct stat status {};
     failure_ = ::fstat(descriptor_, &status) == 0 ? irregularityOf(status) : lastError();
     if (failure_) {
@@ -811,6 +811,15 @@ bool ReadableFile::readAt(std::uint64_t offset, void* buffer, std::size_t count)
                return ::pread(descriptor_, static_cast<char*>(buffer) + done, count - done,
                               static_cast<off_t>(offset + done));
            });
+}
+
+std::string ReadableFile::pathOfOpened() const {
+    if (!isOpen()) return {};
+    const std::string path = "/proc/self/fd/" + std::to_string(descriptor_);
+    struct stat status {};
+    const bool isThisFile = ::stat(path.c_str(), &status) == 0 && stampFrom(status).inode == stamp_->inode &&
+                            stampFrom(status).device == stamp_->device;
+    return isThisFile ? path : std::string();
 }
 
 bool haveSameBytes(const ReadableFile& a, const ReadableFile& b) {
@@ -917,8 +926,8 @@ bool StagedFile::write(std::string_view bytes) {
     return written || fail(path_);
 }
 
-bool StagedFile::copyFrom(std::string_view sourcePath) {
-    InputFile source(sourcePath);
+bool StagedFile::copyFrom(std::string_view sourcePath, Reach reach) {
+    InputFile source(sourcePath, reach);
     const bool copied = good_ && forEachBlock(source, [&](const std::string& block) { return write(block); });
     // A failed write has given its reason already, and so has a refused opening.
     return copied || fail(sourcePath, source.failure());

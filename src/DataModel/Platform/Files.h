@@ -1,5 +1,7 @@
 #pragma once
 
+#include <DataModel/Platform/Beneath.h>
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -30,8 +32,9 @@ bool isDirectory(std::string_view path);
 /// True for equal texts, even if nothing is there, and for two ways to one file or folder.
 bool isSameFile(std::string_view a, std::string_view b);
 
-/// The names of the files and folders directly inside `folder`, sorted. Empty if it cannot be listed.
-std::vector<std::string> listFolderNames(std::string_view folder);
+/// The names of the files and folders directly inside `folder`, sorted. Empty if it cannot be listed, and then
+/// `failure`, if given, holds the reason.
+std::vector<std::string> listFolderNames(std::string_view folder, std::error_code* failure = nullptr);
 
 /// The same entries, each joined to `folder`.
 std::vector<std::string> listFolderFiles(std::string_view folder);
@@ -59,8 +62,9 @@ EntryKind entryKindOf(std::string_view path);
 FileResult syncFile(std::string_view path);
 
 /// The bytes of a regular file, or nothing if they cannot all be read, as when the process could not hold them all
-/// (`couldHoldWholeFile`).
-std::optional<std::string> readFile(std::string_view path);
+/// (`couldHoldWholeFile`); then `failure`, if given, holds the reason.
+std::optional<std::string> readFile(std::string_view path, Reach reach = Reach::Anywhere,
+                                    std::error_code* failure = nullptr);
 
 /// Replaces the file at `path` with `content`. On failure the old file is untouched.
 [[nodiscard]] bool replaceFile(std::string_view path, std::string_view content);
@@ -193,6 +197,7 @@ private:
 
     std::string path_;
     int descriptor_ = -1;
+    std::error_code openingFailure_;  ///< The system's reason, where the folder could not be opened.
     Holder holder_;
     bool isLocked_ = false;
     bool gaveUpWaiting_ = false;
@@ -202,7 +207,7 @@ private:
 /// A regular file, read from its start to its end.
 class InputFile {
 public:
-    explicit InputFile(std::string_view path);
+    explicit InputFile(std::string_view path, Reach reach = Reach::Anywhere);
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
@@ -230,7 +235,7 @@ private:
 class ReadableFile {
 public:
     /// Opens nothing unless `path` names a regular file.
-    explicit ReadableFile(std::string_view path);
+    explicit ReadableFile(std::string_view path, Reach reach = Reach::Anywhere);
     ReadableFile(const ReadableFile&) = delete;
     ReadableFile& operator=(const ReadableFile&) = delete;
     ~ReadableFile();
@@ -247,6 +252,10 @@ public:
 
     /// Reads exactly `count` bytes from `offset` on, or fails.
     [[nodiscard]] bool readAt(std::uint64_t offset, void* buffer, std::size_t count) const;
+
+    /// A path by which the system opens this very file again while it is open, whatever has its name by then: for a
+    /// reader that takes nothing but a path. Empty if nothing was opened, or the system offers no such path.
+    std::string pathOfOpened() const;
 
 private:
     int descriptor_;
@@ -297,7 +306,7 @@ public:
     static std::string temporaryPathOf(std::string_view path);
 
     bool write(std::string_view bytes);
-    bool copyFrom(std::string_view sourcePath);
+    bool copyFrom(std::string_view sourcePath, Reach reach = Reach::Anywhere);
     /// A failure to read `source` is given as one of `sourcePath`, which it was opened as.
     bool copyFrom(const ReadableFile& source, std::string_view sourcePath);
 

@@ -39,10 +39,10 @@ FolderReadResult tooLargeToHold(const std::string& file) {
     return failure(MessageCode::ReadingFile, "Cannot read \"" + file + "\": " + kDoesNotFitInMemory + ".");
 }
 
-/// The failure of the read of a JSON file whose text is at `path`.
-FolderReadResult unreadable(int code, const std::string& file, const std::string& path) {
-    if (code == MessageCode::ReadingFile && !couldHoldWholeFile(path)) return tooLargeToHold(path);
-    return unparsable(code, file);
+/// The reason that the system gave for a file that it could not open or read whole.
+FolderReadResult unreadable(const std::string& file, const std::error_code& reason) {
+    if (reason == std::errc::not_enough_memory) return tooLargeToHold(file);
+    return failure(MessageCode::ReadingFile, "Cannot read \"" + file + "\": " + reason.message() + ".");
 }
 
 /// Whatever the folder holds besides, it is not the project that the save cut short meant to leave.
@@ -78,10 +78,14 @@ FolderReadResult scanFolder(std::unique_ptr<VandoralCache> cache, const std::vec
             continue;
         }
         const std::string path = cache->pathOf(name);
-        // Not read, so not taken for the root; a load that needs it fails then.
-        if (leadsOutOfItsFolder(path)) continue;
         JsonReadResult file = readJsonFile(path);
-        if (file.code != MessageCode::Ok) return unreadable(file.code, path, path);
+        // Not read, so not taken for the root; a load that needs it fails then.
+        if (file.code == MessageCode::PathNotFile) {
+            cache->noteUnreadLinkOut(path);
+            continue;
+        }
+        if (file.code == MessageCode::ReadingFile) return unreadable(path, file.failure);
+        if (file.code != MessageCode::Ok) return unparsable(file.code, path);
         if (isObjectDocument(file.value)) {
             const Json::Value& document = file.value["data"][0];
             if (canBeRoot(document, rootType)) candidates.push_back(memberText(document, "id"));
@@ -152,6 +156,8 @@ public:
           rootType_(toLowerCase(root.typeName())) {}
 
     int load(const VandoralUniqueId& id) {
+        // Its documents are opened beneath one descriptor of the folder.
+        const FolderInUse folder(path_);
         int code = openPath(id);
         if (code == MessageCode::Ok) code = isUnheld() ? readUntilWhole(id) : readFound(id);
         if (code != MessageCode::Ok) return code;
@@ -250,6 +256,11 @@ private:
             if (candidates_.empty() && rootType_ == kAnyProject) candidates_ = cache_->idsOfType(kind);
         }
         if (candidates_.size() > 1 && rootType_ == kAnyProject) dropCarriedCandidates();
+        // The root may be the document that a link out stands for, which is not read.
+        if (candidates_.empty() && !cache_->unreadLinkOut().empty()) {
+            return report(MessageCode::PathNotFile,
+                          "Cannot read \"" + cache_->unreadLinkOut() + "\": " + LoadedFile::kLeadsOut + ".");
+        }
         if (candidates_.empty()) return report(MessageCode::ObjectNotFound, "Cannot find object of type: " + rootType_);
         if (candidates_.size() > 1) {
             return report(MessageCode::MoreThanOneObjectFound, "Too many objects found of type: " + rootType_);
@@ -292,6 +303,9 @@ private:
         rootId_ = id;
         const Json::Value* document = nullptr;
         if (const int code = cache_->objectDocument(id, document); code != MessageCode::Ok) {
+            if (code == MessageCode::PathNotFile && !cache_->unreadLinkOut().empty()) {
+                return report(code, "Cannot read \"" + cache_->unreadLinkOut() + "\": " + LoadedFile::kLeadsOut + ".");
+            }
             if (const std::string file = tooLargeDocumentOf(id); !file.empty()) {
                 return report(MessageCode::ReadingFile, "Cannot read \"" + file + "\": " + kDoesNotFitInMemory + ".");
             }
@@ -373,8 +387,11 @@ FolderReadResult openOneFileProject(const std::string& path, std::unique_ptr<Ope
         if (std::string staged = save.pathOf(kProjectFileName); !staged.empty()) source = std::move(staged);
         cache->readAsAfter(std::move(save));
     }
-    if (leadsOutOfItsFolder(source)) return leadingOut(source);
-    if (const int code = cache->readProjectFile(source); code != MessageCode::Ok) return unreadable(code, path, source);
+    std::error_code reason;
+    const int code = cache->readProjectFile(source, reason);
+    if (code == MessageCode::PathNotFile) return leadingOut(source);
+    if (code == MessageCode::ReadingFile) return unreadable(source, reason);
+    if (code != MessageCode::Ok) return unparsable(code, path);
     return {.cache = std::move(cache)};
 }
 
@@ -388,7 +405,12 @@ FolderReadResult readProjectFolder(const std::string& folder, const std::string&
     // What a save cut short was putting in place is what the load must find.
     const LeftJournal left = holdForReading(*cache);
     if (left.isRefused()) return refusedJournal(folder, left.reason);
-    std::vector<std::string> names = listFolderNames(folder);
+    std::error_code listing;
+    std::vector<std::string> names = listFolderNames(folder, &listing);
+    if (listing) {
+        return failure(MessageCode::ReadingFile,
+                       "Cannot list the folder \"" + folder + "\": " + listing.message() + ".");
+    }
     if (const std::optional<SaveJournal>& unfinished = left.journal) {
         UnfinishedSave save(folder, *unfinished);
         names = save.namesAfter(std::move(names));

@@ -91,6 +91,8 @@ int saveTree(VandoralObject& root, const std::string& folder, VandoralMessages& 
         root.reportMessage(messages, MessageCode::CannotCreateDir, "Cannot create directory " + folder);
         return reportRefusal(root, messages, MessageCode::CannotCreateDir, created);
     }
+    // The files of the folder that the save reads are opened beneath one descriptor of it.
+    const FolderInUse within(folder);
     serializer = makeSerializer(root, folder, mode);
     if (!serializer) return root.reportMessage(messages, MessageCode::WritingFile, "Error while saving");
     if (serializer->files().isBusy()) return reportSaveFailure(root, messages, folder, serializer->files().failure());

@@ -56,12 +56,8 @@ void BinarySerializer::setData(std::vector<T> values) {
 
 std::shared_ptr<const ReadableFile> BinarySerializer::contents(std::string& reason) const {
     if (loaded_) return loaded_->contents(readPath(), reason);
-    if (leadsOutOfItsFolder(readPath())) {
-        reason = LoadedFile::kLeadsOut;
-        return nullptr;
-    }
-    auto file = std::make_shared<const ReadableFile>(readPath());
-    if (!file->isOpen()) reason = "it cannot be opened";
+    auto file = std::make_shared<const ReadableFile>(readPath(), Reach::WithinItsFolder);
+    if (!file->isOpen()) reason = file->failure() == linkLeadsOut() ? LoadedFile::kLeadsOut : "it cannot be opened";
     return file->isOpen() ? file : nullptr;
 }
 
@@ -259,14 +255,14 @@ int BinarySerializer::stageLoadedFile(const SaveRequest& request, const std::str
 int BinarySerializer::stageCopies(const SaveRequest& request, const std::string& name) const {
     FolderUpdate& files = request.serializer.files();
     const auto copy = [&](const std::string& source, const std::string& target) {
-        if (files.copy(source, target)) return MessageCode::Ok;
+        if (files.copy(source, target, Reach::WithinItsFolder)) return MessageCode::Ok;
+        // It was no file when the project was loaded, or the last save, and it leads elsewhere now.
+        if (files.failure().error == linkLeadsOut()) {
+            return reportMessage(request.messages, MessageCode::CopyingFile,
+                                 "Cannot save binary file '" + dataFilePath_ + "': " + LoadedFile::kLeadsOut);
+        }
         return reportMessage(request.messages, MessageCode::CopyingFile, "Copying '" + source + "' file failed.");
     };
-    // It was no file when the project was loaded, or the last save, and it leads elsewhere now.
-    if (leadsOutOfItsFolder(readPath())) {
-        return reportMessage(request.messages, MessageCode::CopyingFile,
-                             "Cannot save binary file '" + dataFilePath_ + "': " + LoadedFile::kLeadsOut);
-    }
     if (const int code = copy(readPath(), name); code != MessageCode::Ok) return code;
 
     // Only a readable copy of the values, which a link that leads elsewhere is not.

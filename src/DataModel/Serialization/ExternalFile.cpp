@@ -101,8 +101,9 @@ void ExternalBase::forgetLoadedFile() { loaded_.reset(); }
 std::shared_ptr<const ReadableFile> ExternalBase::contentsOf(const std::string& path) const {
     std::string reason;
     if (loaded_ && path == dataFilePath_) return loaded_->contents(pathToRead(path), reason);
-    if (path == dataFilePath_ && leadsOutOfItsFolder(pathToRead(path))) return nullptr;
-    return std::make_shared<const ReadableFile>(pathToRead(path));
+    // The project's own file, unlike a source of the user's, is read only within its folder.
+    return std::make_shared<const ReadableFile>(pathToRead(path),
+                                                path == dataFilePath_ ? Reach::WithinItsFolder : Reach::Anywhere);
 }
 
 bool ExternalBase::haveSameContents(const ExternalBase& a, const std::string& pathOfA, const ExternalBase& b,
@@ -218,11 +219,13 @@ int ExternalBase::copyToDataFile(const std::string& source, const std::string& q
     if (isPlainFileName(name)) {
         // Another process's save may have put a file of its own under the name: the one kept open stands in for it.
         if (source == dataFilePath_ && isReplaced()) return copyLoadedFile(shown, request);
-        // It was no file when the project was loaded, or the last save, and it leads elsewhere now.
-        if (source == dataFilePath_ && leadsOutOfItsFolder(contents)) {
+        const Reach reach = source == dataFilePath_ ? Reach::WithinItsFolder : Reach::Anywhere;
+        const auto leadsOut = [&] {
             return reportMessage(request.messages, MessageCode::CopyingFile,
                                  "Cannot save external file " + shown + ": " + LoadedFile::kLeadsOut);
-        }
+        };
+        // It was no file when the project was loaded, or the last save, and it leads elsewhere now.
+        if (reach == Reach::WithinItsFolder && leadsOutOfItsFolder(contents)) return leadsOut();
         if (isSourceMissing || !pathExists(contents)) {
             reportMessage(request.messages, MessageCode::ExternalFileNotFound,
                           "External file " + shown + " not found.");
@@ -231,7 +234,10 @@ int ExternalBase::copyToDataFile(const std::string& source, const std::string& q
         }
         const std::set<std::string>* replacedWhole = request.options.sourcesReplacedWhole;
         const bool isShared = replacedWhole != nullptr && replacedWhole->contains(source);
-        if (isShared ? files.copyAsSecondName(contents, name) : files.copy(contents, name)) return MessageCode::Ok;
+        if (isShared ? files.copyAsSecondName(contents, name) : files.copy(contents, name, reach)) {
+            return MessageCode::Ok;
+        }
+        if (files.failure().error == linkLeadsOut()) return leadsOut();
     }
     return reportMessage(request.messages, MessageCode::CopyingFile, "Copying " + shown + " file failed.");
 }

@@ -83,7 +83,7 @@ Json::Value documentInProjectFile(const FolderUpdate& files, const std::string& 
     if (!files.exists(kProjectFileName) || entryKindOf(files.pathOf(kProjectFileName)) != EntryKind::RegularFile) {
         return {};
     }
-    const std::optional<std::string> text = readFile(files.pathOf(kProjectFileName));
+    const std::optional<std::string> text = readFile(files.pathOf(kProjectFileName), Reach::WithinItsFolder);
     if (!text) return {};
     if (const auto outlines = outlineProject(*text)) {
         for (const DocumentOutline& outline : *outlines) {

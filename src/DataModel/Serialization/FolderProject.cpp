@@ -71,7 +71,7 @@ std::optional<std::vector<std::string>> idsInProjectFile(const FolderUpdate& fil
     if (!files.exists(kProjectFileName) || entryKindOf(files.pathOf(kProjectFileName)) != EntryKind::RegularFile) {
         return std::nullopt;
     }
-    const std::optional<std::string> text = readFile(files.pathOf(kProjectFileName));
+    const std::optional<std::string> text = readFile(files.pathOf(kProjectFileName), Reach::WithinItsFolder);
     if (!text) {
         noteIfTooLarge(files.pathOf(kProjectFileName), project);
         return std::nullopt;
@@ -119,7 +119,7 @@ std::string otherProjectInProjectFile(const FolderUpdate& files, const std::stri
     if (!files.exists(kProjectFileName) || entryKindOf(files.pathOf(kProjectFileName)) != EntryKind::RegularFile) {
         return {};
     }
-    const std::optional<std::string> text = readFile(files.pathOf(kProjectFileName));
+    const std::optional<std::string> text = readFile(files.pathOf(kProjectFileName), Reach::WithinItsFolder);
     if (!text) return {};
     std::vector<std::pair<std::string, bool>> documents;  // Each id, and whether it is a project's.
     if (const auto outlines = outlineProject(*text)) {

@@ -190,7 +190,7 @@ std::optional<SaveJournal> SaveJournal::read(const std::string& folder, FileResu
     if (kind == EntryKind::None) return std::nullopt;
     // A link is not followed: whatever it leads to was never written as a journal here.
     if (kind != EntryKind::RegularFile) return SaveJournal();
-    const std::optional<std::string> text = readFile(path);
+    const std::optional<std::string> text = readFile(path, Reach::WithinItsFolder);
     if (!text) {
         // One that the process cannot hold may be ours all the same: it is neither carried out nor removed.
         const std::errc reason = couldHoldWholeFile(path) ? std::errc::io_error : std::errc::not_enough_memory;
@@ -385,11 +385,11 @@ bool FolderUpdate::stageWritten(const std::string& name) {
     return file.takeOver(written) && file.close();
 }
 
-bool FolderUpdate::copy(const std::string& sourcePath, const std::string& name) {
+bool FolderUpdate::copy(const std::string& sourcePath, const std::string& name, Reach reach) {
     addReferencedFile(name);
     if (stagedIndices_.contains(name) || isSameFile(sourcePath, pathOf(name))) return true;
     StagedFile& file = stage(name);
-    return file.copyFrom(sourcePath) && file.close();
+    return file.copyFrom(sourcePath, reach) && file.close();
 }
 
 bool FolderUpdate::copy(const ReadableFile& source, const std::string& sourcePath, const std::string& name) {

@@ -122,8 +122,9 @@ public:
     /// Stages what was written at `placeToWrite(name)`. Nothing, and true, if nothing was written there.
     [[nodiscard]] bool stageWritten(const std::string& name);
 
-    /// Does nothing if the file has been staged already, or is the source itself.
-    [[nodiscard]] bool copy(const std::string& sourcePath, const std::string& name);
+    /// Does nothing if the file has been staged already, or is the source itself. A source of a project folder is
+    /// copied with `Reach::WithinItsFolder`.
+    [[nodiscard]] bool copy(const std::string& sourcePath, const std::string& name, Reach reach = Reach::Anywhere);
 
     /// Stages what `source` holds, in the place of anything staged before under the name. `sourcePath` is what it was
     /// opened as, for the failure.

@@ -3,6 +3,7 @@
 #include <DataModel/Core/FileNames.h>
 #include <DataModel/Core/JsonAccess.h>
 #include <DataModel/Core/VandoralMessages.h>
+#include <DataModel/Platform/Paths.h>
 #include <DataModel/Serialization/LoadedFile.h>
 #include <DataModel/Serialization/VandoralCache.h>
 
@@ -36,9 +37,13 @@ int Link::fetch(VandoralCache& cache, const Json::Value*& document, const Vandor
     const int code =
         reader != nullptr ? cache.documentToRead(id, *reader, document) : cache.objectDocument(id, document);
     if (code == MessageCode::Ok) return code;
-    // The cache refuses no document by that code but one that leads out of the folder.
-    const std::string reason = code == MessageCode::PathNotFile ? std::string(": ") + LoadedFile::kLeadsOut : "";
-    return report(code, "Cannot get object: \"" + documentFileName(id) + "\"" + reason);
+    // The cache refuses no file by that code but one that leads out of the folder: the document, its relationships
+    // file or a link file of it.
+    if (code == MessageCode::PathNotFile && !cache.unreadLinkOut().empty()) {
+        return report(code, "Cannot get object: \"" + splitPath(cache.unreadLinkOut()).fileName() +
+                                "\": " + LoadedFile::kLeadsOut);
+    }
+    return report(code, "Cannot get object: \"" + documentFileName(id) + "\"");
 }
 
 }  // namespace VandoralDataModel

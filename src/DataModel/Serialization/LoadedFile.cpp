@@ -17,16 +17,18 @@ std::optional<FileStamp> stampOfOpened(const ReadableFile& file, const std::stri
 }  // namespace
 
 std::shared_ptr<const LoadedFile> LoadedFile::open(const std::string& path, bool keepOpen, Place place) {
-    if (leadsOutOfItsFolder(path)) {
+    const auto leadingOut = [&] {
         return std::shared_ptr<const LoadedFile>(new LoadedFile({}, place, nullptr, /*leadsOut=*/true));
-    }
+    };
     if (!keepOpen) {
-        const ReadableFile file(path);
+        const ReadableFile file(path, Reach::WithinItsFolder);
+        if (file.failure() == linkLeadsOut()) return leadingOut();
         const std::optional<FileStamp> stamp = stampOfOpened(file, path);
         if (!stamp) return nullptr;
         return std::shared_ptr<const LoadedFile>(new LoadedFile(*stamp, place, nullptr));
     }
     auto held = std::make_shared<const Held>(path);
+    if (held->file.failure() == linkLeadsOut()) return leadingOut();
     const std::optional<FileStamp> stamp = stampOfOpened(held->file, path);
     if (!stamp) return nullptr;
     if (!held->file.isOpen() || !held->slot.isClaimed()) held.reset();
@@ -71,7 +73,7 @@ std::shared_ptr<const ReadableFile> LoadedFile::contents(const std::string& path
         return nullptr;
     }
     // The stamp of the file that is opened, so that nothing can take its place between the look and the reading.
-    auto file = std::make_shared<const ReadableFile>(path);
+    auto file = std::make_shared<const ReadableFile>(path, Reach::WithinItsFolder);
     if (file->isOpen() && isStill(*file->stamp())) return file;
     // The file may be this one still, where the process has no file to spare for it now.
     reason = isShortOfFiles(file->failure()) && isAt(path) ? "it cannot be opened: " + file->failure().message()

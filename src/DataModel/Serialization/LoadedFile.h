@@ -53,7 +53,7 @@ public:
 
 private:
     struct Held {
-        explicit Held(const std::string& path) : file(path) {}
+        explicit Held(const std::string& path) : file(path, Reach::WithinItsFolder) {}
 
         ReadableFile file;
         HeldFileSlot slot;

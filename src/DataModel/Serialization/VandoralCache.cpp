@@ -61,9 +61,9 @@ VandoralCache::Reading::~Reading() {
 VandoralCache::VandoralCache(std::string folderPath, StorageMode mode)
     : location_(std::make_shared<StorageLocation>(StorageLocation{std::move(folderPath), mode, std::nullopt})) {}
 
-int VandoralCache::readProjectFile(const std::string& path) {
-    std::optional<std::string> text = readFile(path);
-    if (!text) return MessageCode::ReadingFile;
+int VandoralCache::readProjectFile(const std::string& path, std::error_code& failure) {
+    std::optional<std::string> text = readFile(path, Reach::WithinItsFolder, &failure);
+    if (!text) return failure == linkLeadsOut() ? MessageCode::PathNotFile : MessageCode::ReadingFile;
     projectText_ = std::move(*text);
 
     if (const auto outlines = outlineProject(projectText_)) {
@@ -242,8 +242,11 @@ int VandoralCache::takeFile(const std::string& name, Json::Value& content) {
     const std::string path = pathOf(name);
     if (path.empty() || !pathExists(path)) return MessageCode::PathNotFound;
     // What such a link leads to was never saved with the project.
-    if (leadsOutOfItsFolder(path)) return MessageCode::PathNotFile;
     JsonReadResult result = readJsonFile(path);
+    if (result.code == MessageCode::PathNotFile) {
+        noteUnreadLinkOut(path);
+        return MessageCode::PathNotFile;
+    }
     content = std::move(result.value);
     return result.code == MessageCode::Ok ? MessageCode::Ok : MessageCode::ReadingJson;
 }

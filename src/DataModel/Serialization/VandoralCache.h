@@ -84,9 +84,10 @@ public:
     /// Whether a key of any document so far had to be renamed.
     bool renamesApplied() const { return renamesApplied_; }
 
-    /// Takes the documents of "project.json", or fails with the code of `readJsonFile`. One without a valid id is
-    /// ignored; of two with the same id, the later counts.
-    int readProjectFile(const std::string& path);
+    /// Takes the documents of "project.json", or fails with the code of `readJsonFile`, and then, where the file could
+    /// not be read, with the reason in `failure`. One without a valid id is ignored; of two with the same id, the later
+    /// counts.
+    int readProjectFile(const std::string& path, std::error_code& failure);
 
     /// Takes what a file of the folder holds, so that it is not parsed a second time.
     void addParsedFile(const std::string& name, Json::Value content);
@@ -101,6 +102,11 @@ public:
     /// Hands the folder, and any lock on it, to another load context of the same load.
     std::unique_ptr<OpenFolder> releaseFolder() { return std::move(heldFolder_); }
     void holdFolder(std::unique_ptr<OpenFolder> folder) { heldFolder_ = std::move(folder); }
+
+    /// The path of the last file of the folder that was not read because it is a link that leads out of the folder.
+    /// Empty if there was none.
+    const std::string& unreadLinkOut() const { return unreadLinkOut_; }
+    void noteUnreadLinkOut(std::string path) { unreadLinkOut_ = std::move(path); }
 
     /// Has the files of the folder read as `save` would leave them.
     void readAsAfter(UnfinishedSave save) { unfinishedSave_.emplace(std::move(save)); }
@@ -157,6 +163,7 @@ private:
     std::shared_ptr<const StorageLocation> location_;
     std::optional<UnfinishedSave> unfinishedSave_;
     std::unique_ptr<OpenFolder> heldFolder_;
+    std::string unreadLinkOut_;
     bool renamesApplied_ = false;
 
     std::string projectText_;

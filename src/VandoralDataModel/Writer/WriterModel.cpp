@@ -170,15 +170,23 @@ std::string Writer::earlierKernelFile(const std::string& source, const std::stri
     if (!pathExists(workingCopy)) return nativePath(source);
     // A project loaded from another folder has no copy here.
     const bool standsIn =
-        !isInOutputFolder(source) || isSameFile(workingCopy, source) || haveSameBytes(workingCopy, source);
+        !isInOutputFolder(source) || isSameFile(workingCopy, source) ||
+        haveSameBytes(ReadableFile(workingCopy, Reach::WithinItsFolder), ReadableFile(source, Reach::WithinItsFolder));
     return standsIn ? workingCopy : nativePath(source);
 }
 
 BODY* Writer::reloadKernelFile(const std::string& path, BODY& copy) {
-    // Taken first: a change while the file is read then shows in the stamp.
-    const std::optional<FileStamp> stamp = stampOf(path);
+    // What a link out of the folder leads to was never exported here. The file is read as it was opened, so that no
+    // link put in its place later is followed, and its stamp, taken first, shows a change while it is read.
+    const ReadableFile file(path, Reach::WithinItsFolder);
+    if (file.failure() == linkLeadsOut()) {
+        logError("Vandoral GKT reload error: file=" + path + ": it is a link that leads out of the project folder");
+        return nullptr;
+    }
+    const std::optional<FileStamp> stamp = file.stamp();
+    const std::string opened = file.pathOfOpened();
     std::vector<BODY*> read;
-    const bool isWhole = Pl::GKMInterface::loadSatFile(Pl::ToIString(path), read);
+    const bool isWhole = !opened.empty() && Pl::GKMInterface::loadSatFile(Pl::ToIString(opened), read);
     std::vector<OwnedBody> bodies(read.begin(), read.end());
     if (!isWhole || bodies.empty()) {
         logError("Vandoral GKT reload error: file=" + path);

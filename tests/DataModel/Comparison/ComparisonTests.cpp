@@ -84,6 +84,23 @@ TEST_F(Comparison, RefusesWhatIsNotTwoFolders) {
     EXPECT_EQ(records(), (Records{{256, second.path()}}));
 }
 
+// What a link out of either folder leads to is none of its files: it is not read, nor taken for the other's file. A
+// link within the folder stands for the file that it leads to.
+TEST_F(Comparison, NeverReadsThroughALinkOutOfEitherFolder) {
+    const ScratchFolder elsewhere;
+    elsewhere.write("x.json", R"({"x": 1})");
+    write("x.json", "", R"({"x": 1})");
+    write("y.vdl", "", "same");
+    write("z.json", "", R"({"z": 1})");
+    first.write("within.json", R"({"z": 1})");
+    for (const char* name : {"x.json", "y.vdl", "z.json"}) std::filesystem::remove(first / name);
+    std::filesystem::create_symlink(elsewhere / "x.json", first / "x.json");
+    std::filesystem::create_symlink(second / "y.vdl", first / "y.vdl");
+    std::filesystem::create_symlink("within.json", first / "z.json");
+    options.commonEntriesOnly = true;
+    EXPECT_EQ(records(), (Records{{2, "x.json"}, {2, "y.vdl"}}));
+}
+
 TEST_F(Comparison, ReportsUnsharedNamesBeforeTheContents) {
     first.write("z.png", "");
     second.write("b.png", "");

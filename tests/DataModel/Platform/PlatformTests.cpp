@@ -2,17 +2,29 @@
 #include <DataModel/Platform/Paths.h>
 #include <DataModel/Platform/Text.h>
 #include <DataModel/Platform/Uuid.h>
+#include <Support/Child.h>
 #include <Support/ScratchFolder.h>
 
 #include <gmock/gmock.h>
 
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <variant>
 
 namespace VandoralDataModel {
 namespace {
 
+using Support::runInChild;
 using Support::ScratchFolder;
 using testing::ElementsAre;
 
@@ -86,6 +98,102 @@ TEST(Files, CopyNeverHarmsTheSourceOrAnExistingTarget) {
     EXPECT_EQ(folder.read("sub/target"), "old");
     EXPECT_EQ(folder.read("sub/source"), large);
     EXPECT_EQ(folder.read("source"), large);
+}
+
+/// Has the system refuse the call that opens beneath a folder, as one that lacks it does, for the rest of the process.
+bool refuseOpeningBeneath() {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{.len = std::size(filter), .filter = filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+/// What reading each of the names of `folder` within its folder gives, where that is not what the name says, one line
+/// each; and the same while a link is swapped between a file within and one elsewhere.
+std::string unexpectedReadsIn(const ScratchFolder& folder, const std::string& elsewhere) {
+    const std::string within = folder / "f/";
+    const std::error_code leadsOut = linkLeadsOut();
+    const std::error_code missing = std::make_error_code(std::errc::no_such_file_or_directory);
+    const std::pair<const char*, std::variant<std::string, std::error_code>> cases[] = {
+        {"plain", "plain"},
+        {"relative", "plain"},
+        {"chain", "plain"},
+        {"absolute", "plain"},
+        {"upAndBackIn", "plain"},
+        {"toSubfolder", "deep"},
+        {"throughSubfolderAndUp", "plain"},
+        {"out", leadsOut},
+        {"absoluteOut", leadsOut},
+        {"outFromSubfolder", leadsOut},
+        {"toTheFolderAbove", leadsOut},
+        {"circle", leadsOut},
+        {"outToNothing", missing},
+        {"missing", missing},
+        {"sub", std::make_error_code(std::errc::is_a_directory)},
+    };
+    std::ostringstream unexpected;
+    for (const auto& [name, expected] : cases) {
+        std::error_code failure;
+        const std::optional<std::string> read = readFile(within + name, Reach::WithinItsFolder, &failure);
+        const bool isExpected =
+            read ? std::holds_alternative<std::string>(expected) && *read == std::get<0>(expected)
+                 : std::holds_alternative<std::error_code>(expected) && failure == std::get<1>(expected);
+        if (!isExpected) unexpected << name << ": " << read.value_or(failure.message()) << '\n';
+    }
+
+    const pid_t swapper = fork();
+    if (swapper == 0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        for (bool toWithin = false; std::chrono::steady_clock::now() < end; toWithin = !toWithin) {
+            if (symlink(toWithin ? "sub/deep" : elsewhere.c_str(), (within + "spare").c_str()) != 0 ||
+                rename((within + "spare").c_str(), (within + "swapped").c_str()) != 0) {
+                _exit(1);
+            }
+        }
+        _exit(0);
+    }
+    int readWithin = 0;
+    for (int status = 0; waitpid(swapper, &status, WNOHANG) == 0;) {
+        const std::optional<std::string> read = readFile(within + "swapped", Reach::WithinItsFolder);
+        if (read && read != "deep") unexpected << "swapped: " << *read << '\n';
+        readWithin += read == "deep" ? 1 : 0;
+    }
+    if (readWithin == 0) unexpected << "swapped: never read within\n";
+    return unexpected.str();
+}
+
+// A file of a project folder is read through links that stay within the folder, however they are written, and never
+// through one that leads out at any step, whether the system opens beneath a folder itself or not.
+TEST(Files, AreReadWithinTheirFolderAtEveryStepOfTheWay) {
+    const ScratchFolder folder;
+    folder.write("elsewhere", "secret");
+    folder.write("f/plain", "plain");
+    folder.write("f/sub/deep", "deep");
+    const std::string within = folder / "f/";
+    const std::pair<const char*, std::string> links[] = {
+        {"relative", "plain"},          {"chain", "relative"},
+        {"absolute", within + "plain"}, {"upAndBackIn", "../f/plain"},
+        {"toSubfolder", "sub/deep"},    {"throughSubfolderAndUp", "sub/../plain"},
+        {"out", "../elsewhere"},        {"absoluteOut", folder / "elsewhere"},
+        {"sub/up", "../../elsewhere"},  {"outFromSubfolder", "sub/up"},
+        {"toTheFolderAbove", ".."},     {"circle", "circle"},
+        {"outToNothing", "../nothing"}, {"swapped", "sub/deep"},
+    };
+    for (const auto& [name, target] : links) std::filesystem::create_symlink(target, within + name);
+
+    EXPECT_EQ(unexpectedReadsIn(folder, folder / "elsewhere"), "");
+    runInChild(
+        [&] {
+            const std::string unexpected = refuseOpeningBeneath() ? unexpectedReadsIn(folder, folder / "elsewhere")
+                                                                  : "cannot refuse the opening beneath a folder";
+            std::cerr << unexpected;
+            return unexpected.empty();
+        },
+        std::chrono::seconds(20));
 }
 
 TEST(Uuid, AForkedProcessDoesNotRepeatTheIdsOfItsParent) {

@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 
@@ -453,12 +456,13 @@ TEST_P(ProjectWithFiles, LinksThatLeadOutOfTheFolderAreNeverFollowed) {
     }
     const std::string document = GetParam() == StorageMode::OneFile ? "project.json" : "geometry.json";
     const std::string leadsOut = ": it is a link that leads out of the project folder";
-    const struct {
+    struct Case {
         std::string name;
         std::string target;
         // What is said, with '@' for the path of the file.
         std::vector<std::pair<int, std::string>> messages;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"nodes.file.vdl",
          outside / "accounts",
          {{1001, "nodes: Not reading @" + leadsOut},
@@ -473,6 +477,19 @@ TEST_P(ProjectWithFiles, LinksThatLeadOutOfTheFolderAreNeverFollowed) {
                                              : std::pair(-9984, "Cannot get object: \"" + document + '"' + leadsOut)}},
         {"nodes.file.vdl", "within.vdl", {}},
     };
+    if (GetParam() == StorageMode::SeparatedFiles) {
+        // Each names the file that leads out, not the document that it belongs to.
+        const std::string root = project.id().text();
+        const std::string linksOut = " is a link that leads out of the project folder";
+        cases.push_back({"geometry.relationships.json",
+                         outside / "geometry.relationships.json",
+                         {{-9984, "Cannot get object: \"geometry.relationships.json\": it" + linksOut}}});
+        cases.push_back(
+            {root + ".json", outside / (root + ".json"), {{-9984, "Cannot read \"@\": it" + linksOut + "."}}});
+        cases.push_back({root + ".relationships.json",
+                         outside / (root + ".relationships.json"),
+                         {{-9984, "Cannot read \"@\": it" + linksOut + "."}}});
+    }
     for (const auto& [name, target, said] : cases) {
         SCOPED_TRACE(name + " to " + target);
         const ScratchFolder copy;
@@ -513,6 +530,82 @@ TEST_P(ProjectWithFiles, LinksThatLeadOutOfTheFolderAreNeverFollowed) {
         } else {
             EXPECT_THAT(all, testing::IsSupersetOf(expected));
         }
+    }
+}
+
+/// Keeps putting a link at `link`, to `elsewhere` and to `within` in turn, each in place of the other at once, from a
+/// process of its own that ends after `duration`.
+pid_t swapLinkFor(const std::string& link, const std::string& within, const std::string& elsewhere,
+                  std::chrono::milliseconds duration) {
+    const pid_t child = fork();
+    if (child != 0) return child;
+    const std::string spare = link + ".swap";
+    const auto end = std::chrono::steady_clock::now() + duration;
+    for (bool toWithin = false; std::chrono::steady_clock::now() < end; toWithin = !toWithin) {
+        if (symlink((toWithin ? within : elsewhere).c_str(), spare.c_str()) != 0 ||
+            std::rename(spare.c_str(), link.c_str()) != 0) {
+            _exit(1);
+        }
+    }
+    _exit(0);
+}
+
+// Another process may keep swapping a link in the folder between a copy within the folder and a file elsewhere. The
+// file that a load checks is the one that it reads, whenever the swap comes: nothing elsewhere is read, nor copied by
+// a save into another folder, while the copy within is read as the file itself.
+TEST_P(ProjectWithFiles, ALinkSwappedAsTheFolderIsReadNeverLetsWhatIsElsewhereIn) {
+    const ScratchFolder outside;
+    {
+        ProjectSimulation other = loadedFrom(folder);
+        other.getGeometry()[0].setName("SECRET");
+        nodesOf(other).getData().setData<std::int32_t>({66, 66, 66});
+        sources.write("secret.png", "SECRET picture");
+        other.getThumbnail().setSourcePath(sources / "secret.png");
+        append<Geometry>(other.getGeometry(), "secretgeometry").setName("SECRET");
+        ASSERT_TRUE(saves(other, outside, GetParam()));
+    }
+    std::vector<std::string> names = {"nodes.file.vdl", "thumb.file.png"};
+    if (GetParam() == StorageMode::OneFile) {
+        names.emplace_back("project.json");
+    } else {
+        names.insert(names.end(), {"geometry.json", project.id().text() + ".relationships.json"});
+    }
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const ScratchFolder copy;
+        std::filesystem::copy(folder.path(), copy.path());
+        // Were the link followed out, the outside's relationships would lead to a document that is here as well.
+        if (copy.has("geometry.json"))
+            std::filesystem::copy(outside / "secretgeometry.json", copy / "secretgeometry.json");
+        std::filesystem::create_directory(copy / "within");
+        std::filesystem::rename(copy / name, copy / ("within/" + name));
+        std::filesystem::create_symlink("within/" + name, copy / name);
+
+        const pid_t swapper =
+            swapLinkFor(copy / name, "within/" + name, outside / name, std::chrono::milliseconds(800));
+        int rounds = 0;
+        int readWithin = 0;
+        int readElsewhere = 0;
+        for (int status = 0; waitpid(swapper, &status, WNOHANG) == 0; ++rounds) {
+            ProjectSimulation loaded;
+            VandoralMessages messages;
+            if (!loadProjectFromPath(loaded, copy.path(), messages)) continue;
+            bool hasOutside = loaded.getGeometry().size() != 1 || loaded.getGeometry()[0].getName() == "SECRET";
+            std::vector<std::int32_t> values;
+            auto* mesh = hasOutside ? nullptr : dynamic_cast<SurfaceMesh*>(loaded.getGeometry()[0].getMesh().get());
+            const bool hasValues = mesh != nullptr && mesh->getNodes().getData().appendData(values, messages);
+            hasOutside |= hasValues && values != std::vector<std::int32_t>{1, 2, 3};
+            const ScratchFolder elsewhere;
+            if (saveProject(loaded, elsewhere.path(), messages, GetParam())) {
+                for (const std::string& each : elsewhere.names()) {
+                    hasOutside |= elsewhere.read(each).find("SECRET") != std::string::npos;
+                }
+                readWithin += hasValues && elsewhere.read("thumb.file.png") == "picture" ? 1 : 0;
+            }
+            readElsewhere += hasOutside ? 1 : 0;
+        }
+        EXPECT_EQ(readElsewhere, 0) << "of " << rounds;
+        EXPECT_GT(readWithin, 0) << "of " << rounds;
     }
 }
 

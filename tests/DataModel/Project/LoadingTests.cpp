@@ -4,6 +4,7 @@
 
 #include <DataModel/Core/PlainJson.h>
 
+#include <sys/stat.h>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -63,6 +64,9 @@ TEST(Loading, SaysWhatIsWrongWithAPath) {
     folder.write("hollow/h.json", R"({"data": []})");
     folder.write("named/project.json/p.json", "{}");
     folder.write("blank/x.json", R"({"data": [{"type": "Project", "id": ""}]})");
+    std::filesystem::create_directory(folder / "piped");
+    ASSERT_EQ(mkfifo((folder / "piped/p.json").c_str(), S_IRWXU), 0);
+    ASSERT_EQ(mkfifo((folder / "piped/project.json").c_str(), S_IRWXU), 0);
 
     const std::string base = toBackslashes(folder / "");
     const std::tuple<const char*, int, std::string> cases[] = {
@@ -71,7 +75,9 @@ TEST(Loading, SaysWhatIsWrongWithAPath) {
         {"a.relationships.json", -9986, "\"" + base + "a.relationships.json\" is not directory."},
         {"broken", -9995, "Cannot parse \"" + base + "broken\\notes.json\" file."},
         {"kind", -9995, "Cannot parse \"" + base + "kind\\project.json\" file."},
-        {"named/project.json", -9989, "Cannot parse \"" + base + "named\\project.json\" file."},
+        {"named/project.json", -9989, "Cannot read \"" + base + "named\\project.json\": Is a directory."},
+        {"piped", -9989, "Cannot read \"" + base + "piped\\p.json\": Not a regular file."},
+        {"piped/project.json", -9989, "Cannot read \"" + base + "piped\\project.json\": Not a regular file."},
         {"capitals", -9994,
          "Path \"" + base + R"(capitals\PROJECT.JSON" does not contain path to "project.json" file.)"},
         {"empty", -9972, "Cannot find object of type: project"},

@@ -1,4 +1,5 @@
 #include <Support/Projects.h>
+#include <Support/Sanitizers.h>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -217,6 +218,53 @@ TEST_P(FewDescriptors, ASaveSucceedsWithTheFilesThatTheHostMayStillOpen) {
         return holds(saves(project, target, StorageMode::SeparatedFiles));
     }));
     EXPECT_TRUE(holdsAsSaved(target, projectOf(shortage.loads, shortage.meshes), StorageMode::SeparatedFiles));
+}
+
+}  // namespace
+}  // namespace VandoralDataModel
+
+namespace VandoralDataModel {
+namespace {
+
+/// Whether one of the errors names `path` and the system's reason `reason`.
+testing::AssertionResult failsWith(bool succeeded, const VandoralMessages& messages, const std::string& path,
+                                   const std::string& reason) {
+    std::string errors;
+    for (const VandoralMessage& error : messages.errors) {
+        const bool namesPath =
+            error.text.find(toBackslashes(path)) != std::string::npos || error.text.find(path) != std::string::npos;
+        if (!succeeded && namesPath && error.text.find(reason) != std::string::npos) {
+            return testing::AssertionSuccess();
+        }
+        errors += error.text + " | ";
+    }
+    return testing::AssertionFailure() << "succeeded " << succeeded << ", errors: " << errors;
+}
+
+// With no descriptor left, or one alone, nothing can be read or written. Then what the load or the save says is the
+// system's reason, for the folder or the file that it could not open.
+TEST(FewDescriptors, ALoadOrASaveWithoutThemSaysWhyForTheFileConcerned) {
+    if (kHasSanitizers) GTEST_SKIP() << "the sanitizers' checks open files of their own";
+    for (const StorageMode mode : kBothModes) {
+        const ScratchFolder source;
+        ProjectSimulation saved = projectOf(2, 1);
+        ASSERT_TRUE(saves(saved, source, mode));
+        for (const int free : {0, 1}) {
+            SCOPED_TRACE(free);
+            const ScratchFolder target;
+            EXPECT_TRUE(endsWellInAProcessOfItsOwn([&] {
+                const std::vector<int> all = openFiles(-1);
+                std::for_each(all.end() - free, all.end(), close);
+                ProjectSimulation project;
+                VandoralMessages loading;
+                const bool loaded = loadProjectFromPath(project, source.path(), loading);
+                VandoralMessages saving;
+                const bool isSaved = saveProject(saved, target / "new", saving, mode);
+                return holds(failsWith(loaded, loading, source.path(), "Too many open files")) &&
+                       holds(failsWith(isSaved, saving, target.path(), "Too many open files"));
+            }));
+        }
+    }
 }
 
 }  // namespace

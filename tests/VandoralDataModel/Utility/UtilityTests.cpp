@@ -241,6 +241,36 @@ TEST_F(Folders, ACopyNeverTouchesItsSource) {
     EXPECT_THAT(copy("outer/from/exit", "outer"), ElementsAre(StartsWith("Error: Source and destination")));
 }
 
+// What a link out of the source stands for is not the project's to copy, whatever it leads to and at whatever step; a
+// link within the source is copied as the file that it leads to.
+TEST_F(Folders, ACopyNamesEachLinkOutThatItDidNotCopy) {
+    folder.write("elsewhere/secret", "secret");
+    folder.write("from/project.json", "{}");
+    folder.write("from/within.vdl", "within");
+    folder.write("from/sub/deep.vdl", "deep");
+    const std::pair<const char*, std::string> links[] = {
+        {"a.gkt", folder / "elsewhere/secret"},
+        {"sub/b.vdl", "../../elsewhere/secret"},
+        {"exit", folder / "elsewhere"},
+        {"sub/through.vdl", "../exit/secret"},
+        {"c.vdl", "within.vdl"},
+        {"sub/up.vdl", "../within.vdl"},
+    };
+    for (const auto& [name, target] : links) std::filesystem::create_symlink(target, folder / "from/" + name);
+
+    EXPECT_THAT(copy("from", "to"),
+                testing::UnorderedElementsAre(
+                    "Error: Not copying a link that leads out of the source directory - 'from/a.gkt'",
+                    "Error: Not copying a link that leads out of the source directory - 'from/sub/b.vdl'",
+                    "Error: Not copying a link that leads out of the source directory - 'from/exit'",
+                    "Error: Not copying a link that leads out of the source directory - 'from/sub/through.vdl'"));
+    EXPECT_THAT(folder.names("to"), ElementsAre("c.vdl", "project.json", "sub", "within.vdl"));
+    EXPECT_THAT(folder.names("to/sub"), ElementsAre("deep.vdl", "up.vdl"));
+    EXPECT_EQ(folder.read("to/c.vdl"), "within");
+    EXPECT_EQ(folder.read("to/sub/up.vdl"), "within");
+    EXPECT_EQ(folder.read("to/sub/deep.vdl"), "deep");
+}
+
 TEST_F(Folders, AComparisonReportsASummaryAndEachDifference) {
     folder.write("a/project.json", R"({"x": 1})");
     folder.write("a/only here.json", "{}");

@@ -1301,6 +1301,31 @@ TEST_F(Export, AReloadedProjectKeepsItsGeometriesAndTheTagsOfEveryExport) {
     EXPECT_TRUE(readKernelFile(kernelFileOf(skin)));
 }
 
+// An export into a folder that holds an earlier one takes the earlier body only from a kernel file within the folder:
+// one behind a link that leads out was never exported there, so the body is written anew, without its tags.
+TEST_F(Export, AKernelFileBehindALinkOutOfTheFolderIsNeverReadAgain) {
+    const auto tagAndSave = [&](const std::string& tag) {
+        VandoralDataUtils::writeGkmVandoralAttribute(writer->gktsForWriting().at(geometryOf(cube).id().text()), tag);
+        return writer->save();
+    };
+    writer = makeWriter(folder / "elsewhere");
+    ASSERT_TRUE(describeModel() && tagAndSave("elsewhere"));
+    const std::string elsewhere = kernelFileOf(cube);
+    writer = makeWriter(folder / "out");
+    ASSERT_TRUE(describeModel() && tagAndSave("first"));
+    const std::string linked = kernelFileOf(cube);
+    fs::remove(linked);
+    fs::create_symlink(elsewhere, linked);
+
+    writer = makeWriter(folder / "out");
+    ASSERT_TRUE(writer->project().load(folder / "out") && describeModel() && tagAndSave("second"));
+    std::vector<std::string> tags;
+    VandoralDataUtils::readGkmVandoralAttributes(readKernelFile(kernelFileOf(cube)).get(), tags);
+    EXPECT_THAT(tags, ElementsAre("second"));
+    EXPECT_THAT(log.errors, testing::Contains("Vandoral GKT reload error: file=" + linked +
+                                              ": it is a link that leads out of the project folder"));
+}
+
 TEST_F(Export, TheFolderThatAProjectWasLoadedFromIsNeverChanged) {
     ASSERT_TRUE(describeModel() && writer->save());
     const auto before = contentsOf("out");
