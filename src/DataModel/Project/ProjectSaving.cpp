@@ -129,8 +129,10 @@ bool saveProject(VandoralObject& root, const std::string& folder, VandoralMessag
             messages, MessageCode::VdlTextFileNotSaved,
             withPathSuffix("One or more vdl binary files failed to be saved as text files.", givenFolder));
     }
-    // So that the next save can tell whether someone else has changed the folder since.
-    root.noteFolderState(serializer->files().stamp());
+    // So that the next save can tell whether someone else has changed the folder since. The dumps were written after
+    // the commit, so that the folder is looked at whole then.
+    root.noteFolderState(options.writeTextDumps ? entriesStampOf(serializer->files().folder())
+                                                : serializer->files().stamp());
     return true;
 }
 
