@@ -50,6 +50,10 @@ void measureWithoutThreads(benchmark::State& state, Work work) {
     startsNoThreads = false;
 }
 
+/// Whether a save or a load only lists its folder, and looks at none of its entries to tell whether someone else has
+/// saved there, as before it told that.
+extern bool looksAtNoEntry;
+
 /// The time of work that failed would mean nothing.
 inline void require(bool succeeded, const char* what) {
     if (succeeded) return;

@@ -212,6 +212,33 @@ void addChangedSaveInPlace(const std::string& name, int loadCount, bool startsTh
     });
 }
 
+/// A project of `loadCount` loads in separate documents, beside `otherFiles` files that are not the project's, with ten
+/// of its objects changed (itself, its study and four loads with their directions), saved in place: with or without the
+/// look at the folder's entries that tells whether someone else has saved there since the load.
+void addSaveInPlaceInLargeFolder(const std::string& name, int loadCount, int otherFiles) {
+    for (const bool looks : {true, false}) {
+        add(name + (looks ? "" : "/without-look-at-entries"), [=](benchmark::State& state) {
+            const SavedProject folder(loadCount, StorageMode::SeparatedFiles);
+            for (int i = 0; i < otherFiles; ++i) std::ofstream(folder / ("result-" + std::to_string(i) + ".dat"));
+            // The look must be the same for the load as for the save, or the save would take the folder for changed.
+            Benchmarks::looksAtNoEntry = !looks;
+            ProjectSimulation project;
+            load(project, folder);
+            project.setDescription("changed");
+            auto& study = dynamic_cast<ProblemDefinitionStudySimulation&>(project.getProblemDefinitionStudies()[0]);
+            study.setName("changed");
+            for (std::size_t i = 0; i < 4; ++i) {
+                auto& load = dynamic_cast<ForceLoad&>(study.getLoads()[i]);
+                load.setMagnitude(1.0);
+                load.getDirectionUnitVector().setX(0.1);
+            }
+            ::sync();
+            measure(state, [&] { save(project, folder, StorageMode::SeparatedFiles); });
+            Benchmarks::looksAtNoEntry = false;
+        });
+    }
+}
+
 void addComparison(const std::string& size, int loadCount) {
     add("compare/" + size, [=](benchmark::State& state) {
         const SavedProject first(loadCount);
@@ -267,6 +294,8 @@ void addProjectBenchmarks() {
     addSmallSaveInPlace("save/ten-objects-in-place/beside-unsynced-writes", 512);
     addChangedSaveInPlace("save/ten-changed-objects-in-place", 4, /*startsThreads=*/true);
     addChangedSaveInPlace("save/ten-changed-objects-in-place/own-thread", 4, /*startsThreads=*/false);
+    addSaveInPlaceInLargeFolder("save/ten-changed-objects-in-place/beside-100,000-files", 4, 100'000);
+    addSaveInPlaceInLargeFolder("save/ten-changed-objects-in-place/of-10,000-objects", 5'000, 0);
     for (const auto& [size, loadCount] : {std::pair<std::string, int>{"small", kSmall}, {"large", kLarge}}) {
         addLoadAndSave("one/" + size, loadCount, StorageMode::OneFile);
         addLoadAndSave("separate/" + size, loadCount, StorageMode::SeparatedFiles);

@@ -134,7 +134,7 @@ FileVandoralSerializer::FileVandoralSerializer(std::string folder,
     if (rootLocation && rootLocation->folderState && files_.isTarget(rootLocation->folder)) {
         // Where the root's last load or save could not tell how it left the folder, nothing shows that it is so still.
         const std::optional<std::uint64_t>& left = *rootLocation->folderState;
-        isFolderAsLeft_ = left && files_.stamp() == left;
+        isFolderAsLeft_ = left && files_.stampAtStart() == left;
     }
 }
 

@@ -318,7 +318,10 @@ FolderUpdate::FolderUpdate(std::string folder, std::chrono::milliseconds wait)
     if (!isPreviousSaveDone_) otherFailure_ = std::move(left.reason);
     // A file of this name is a staged one, which goes with the others below.
     if (entryKindOf(writingFolder()) != EntryKind::RegularFile) removeWritingFolder(writingFolder());
-    existingNames_ = listFolderNames(folder_);
+    FolderEntries entries = listFolderEntries(folder_);
+    existingNames_ = std::move(entries.names);
+    existingMarks_ = std::move(entries.marks);
+    stampAtStart_ = entries.stamp;
     // What a save killed before its journal has left goes with the first one that succeeds.
     for (const std::string& name : existingNames_) {
         if (StagedFile::isTemporaryName(name) && entryKindOf(pathOf(name)) != EntryKind::Folder) stale_.push_back(name);
@@ -519,6 +522,26 @@ bool FolderUpdate::commit() {
     // What the host wrote is in place now. The folder goes before anyone notes how the save has left the folder.
     if (isDone && std::exchange(hasWritingFolder_, false)) removeWritingFolder(writingFolder());
     return isDone;
+}
+
+std::optional<std::uint64_t> FolderUpdate::stamp() const {
+    if (!stampAtStart_) return std::nullopt;
+    // All that a commit may have put in place, removed or left behind. A staged file that it has put in place is gone
+    // from beside its name, and so are those that killed saves left there, as it removed them.
+    std::unordered_set<std::string> changed = {SaveJournal::kFileName, kWritingFolderName};
+    for (const auto& [name, index] : stagedIndices_) changed.insert(name);
+    for (const std::vector<std::string>* names : {&superseded_, &stale_, &otherForm_}) {
+        changed.insert(names->begin(), names->end());
+    }
+    std::uint64_t sum = *stampAtStart_;
+    for (const std::string& name : changed) {
+        const auto found = std::lower_bound(existingNames_.begin(), existingNames_.end(), name);
+        if (found != existingNames_.end() && *found == name) {
+            sum -= existingMarks_[static_cast<std::size_t>(found - existingNames_.begin())];
+        }
+        sum += entryMarkOf(folder_, name);
+    }
+    return sum;
 }
 
 FileResult FolderUpdate::failure() const {

@@ -162,8 +162,14 @@ public:
     /// of it is on the disk.
     [[nodiscard]] bool commit();
 
-    /// What the folder's entries are now; nothing if it cannot be told.
-    std::optional<std::uint64_t> stamp() const { return entriesStampOf(folder_); }
+    /// What the folder's entries were when the update began, by `entriesStampOf`; nothing if it could not be told.
+    const std::optional<std::uint64_t>& stampAtStart() const { return stampAtStart_; }
+
+    /// What the folder's entries are after a `commit` that succeeded, by `entriesStampOf`: those that the update may
+    /// have changed are looked at again, the rest are taken as they were when it began. Where something else changed
+    /// one of the rest meanwhile, this differs from what the folder holds, so that the folder cannot pass later for
+    /// the one that the update left. Nothing if it cannot be told.
+    std::optional<std::uint64_t> stamp() const;
 
     /// Why the first file that could not be staged or put in place failed, or else the journal or the last file that
     /// could not be removed.
@@ -186,6 +192,8 @@ private:
     bool isRefused_ = false;
     bool hasWritingFolder_ = false;
     std::vector<std::string> existingNames_;
+    std::vector<std::uint64_t> existingMarks_;
+    std::optional<std::uint64_t> stampAtStart_;
     std::map<std::string, bool> isTargetByFolder_;
     std::vector<std::unique_ptr<StagedFile>> staged_;
     std::unordered_map<std::string, std::size_t> stagedIndices_;

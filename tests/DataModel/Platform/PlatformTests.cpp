@@ -1,7 +1,9 @@
+#include <DataModel/Core/FileNames.h>
 #include <DataModel/Platform/Files.h>
 #include <DataModel/Platform/Paths.h>
 #include <DataModel/Platform/Text.h>
 #include <DataModel/Platform/Uuid.h>
+#include <DataModel/Serialization/FolderUpdate.h>
 #include <Support/Child.h>
 #include <Support/ScratchFolder.h>
 
@@ -16,8 +18,10 @@
 #include <unistd.h>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <numeric>
 #include <sstream>
 #include <variant>
 
@@ -194,6 +198,45 @@ TEST(Files, AreReadWithinTheirFolderAtEveryStepOfTheWay) {
             return unexpected.empty();
         },
         std::chrono::seconds(20));
+}
+
+/// What tells another's save in a folder looks at every name that a save or a load may take for the project's, and at
+/// no other.
+TEST(Files, AFolderStampCountsTheNamesOfProjectsAlone) {
+    const std::string id = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    const std::string other = "7c9e6679-7425-40de-944b-e07fc1f90ae7";
+    for (const std::string& name :
+         {documentFileName(id), relationshipsFileName(id), LinkFileName{id, other}.text(), binaryFileName(id),
+          textDumpName(binaryFileName(id)), dataFileStem(id), dataFileStem(id) + ".png", dataFileStem(id) + ".JSON",
+          std::string(kProjectFileName), std::string("PROJECT.JSON"), std::string(kMappingFileName),
+          std::string(SaveJournal::kFileName), StagedFile::temporaryPathOf(documentFileName(id)),
+          std::string("incoming.vandoral-tmp"), std::string("x.FILE")}) {
+        EXPECT_TRUE(mayBeProjectEntry(name)) << name;
+    }
+    for (const char* name : {OpenFolder::kQueueFileName, "notes.txt", "thesis.docx", "results.bin", "a.filename",
+                             ".file", "file.txt", "file", "README", "json", "data.json.bak"}) {
+        EXPECT_FALSE(mayBeProjectEntry(name)) << name;
+    }
+
+    const ScratchFolder folder;
+    folder.write(documentFileName(id), "{}");
+    folder.write("notes.txt", "mine");
+    const std::optional<std::uint64_t> before = entriesStampOf(folder.path());
+    ASSERT_TRUE(before);
+    const FolderEntries entries = listFolderEntries(folder.path());
+    EXPECT_EQ(entries.stamp, before);
+    EXPECT_EQ(entries.names, listFolderNames(folder.path()));
+    EXPECT_EQ(std::accumulate(entries.marks.begin(), entries.marks.end(), std::uint64_t{0}), *before);
+    EXPECT_EQ(entryMarkOf(folder.path(), documentFileName(id)) + entryMarkOf(folder.path(), "notes.txt"), *before);
+
+    folder.write("notes.txt", "mine, longer");
+    folder.write("thesis.docx", "mine too");
+    EXPECT_EQ(entriesStampOf(folder.path()), before);
+    // The same text in a new file, which may well get the number of the one that it replaces.
+    folder.write("staged", "{}");
+    ASSERT_EQ(std::rename((folder / "staged").c_str(), (folder / documentFileName(id)).c_str()), 0);
+    EXPECT_NE(entriesStampOf(folder.path()), before);
+    EXPECT_EQ(entriesStampOf(folder / "missing"), std::nullopt);
 }
 
 TEST(Uuid, AForkedProcessDoesNotRepeatTheIdsOfItsParent) {

@@ -1,6 +1,7 @@
 #include <Support/Child.h>
 #include <Support/Projects.h>
 
+#include <DataModel/Core/FileNames.h>
 #include <DataModel/Serialization/FolderUpdate.h>
 
 #include <fcntl.h>
@@ -775,6 +776,73 @@ TEST_P(SharedFolder, ASaveInPlaceSeesAnothersSavesWhateverNumbersTheirFilesGet) 
         EXPECT_EQ(differencesFromASaveAlone(folder, ours, GetParam()), "");
     }
     RecordProperty("runs in which every file had its number back", numbersCameBack);
+}
+
+/// Each kind of save notes the folder as a look at all of it then finds it, the user's files beside it and what a
+/// killed save left included; so that the next save takes it for changed only where someone else has changed it since.
+TEST_P(SharedFolder, EachSaveNotesTheFolderAsALookAtAllOfItFindsIt) {
+    const StorageMode otherForm =
+        GetParam() == StorageMode::OneFile ? StorageMode::SeparatedFiles : StorageMode::OneFile;
+    const ScratchFolder folder;
+    folder.write("notes.txt", "mine");
+    ProjectSimulation project;
+    {
+        Study study;
+        addForces(study, 30, 1.0, "Force ");
+        project.getProblemDefinitionStudies().addCopy(study);
+    }
+    const auto expectNotedAsFound = [&](const ProjectSimulation& root, const char* step) {
+        SCOPED_TRACE(step);
+        const std::optional<std::uint64_t> found = entriesStampOf(folder.path());
+        ASSERT_TRUE(found);
+        ASSERT_TRUE(root.location() && root.location()->folderState);
+        EXPECT_EQ(*root.location()->folderState, found);
+    };
+    ASSERT_TRUE(saves(project, folder, GetParam()));
+    expectNotedAsFound(project, "a first save");
+
+    setMagnitude(project, 0, 2.0);
+    ASSERT_TRUE(saves(project, folder, GetParam()));
+    expectNotedAsFound(project, "a change");
+
+    for (int i = 0; i < 5; ++i) studyOf(project).getLoads().removeAt(0);
+    addForces(studyOf(project), 3, 4.0, "Added ");
+    folder.write(StagedFile::temporaryPathOf(kProjectFileName), "left by a killed save");
+    ASSERT_TRUE(saves(project, folder, GetParam()));
+    expectNotedAsFound(project, "removals and additions beside a killed save's file");
+
+    const std::map<std::string, std::string> companions = {{"results.txt", "of the caller"}};
+    setMagnitude(project, 1, 3.0);
+    ASSERT_TRUE(saves(project, folder, GetParam(), {.companionFiles = &companions}));
+    expectNotedAsFound(project, "the caller's file");
+    const std::set<std::string> removed = {"results.txt"};
+    ASSERT_TRUE(saves(project, folder, GetParam(), {.removedCompanionFiles = &removed}));
+    expectNotedAsFound(project, "the caller's file removed");
+
+    SurfaceMesh mesh;
+    mesh.getNodes().getData().setData<double>({1.0, 2.0});
+    append<Geometry>(project.getGeometry(), "body").getMesh().set(mesh);
+    ASSERT_TRUE(saves(project, folder, GetParam(), {.writeTextDumps = true}));
+    expectNotedAsFound(project, "a save with text dumps");
+    project.getGeometry().removeAt(0);
+    ASSERT_TRUE(saves(project, folder, GetParam(), {.writeTextDumps = true}));
+    expectNotedAsFound(project, "a save that removes a dump");
+
+    ASSERT_TRUE(saves(project, folder, otherForm));
+    expectNotedAsFound(project, "a switch to the other form");
+    ASSERT_TRUE(saves(project, folder, GetParam()));
+    expectNotedAsFound(project, "a switch back");
+
+    ProjectSimulation reopened;
+    ASSERT_TRUE(loads(reopened, folder));
+    expectNotedAsFound(reopened, "a load");
+    setMagnitude(reopened, 2, 5.0);
+    ASSERT_TRUE(saves(reopened, folder, GetParam()));
+    expectNotedAsFound(reopened, "a save after the load");
+    // Then the first root saves again, and its note tells it that another root has saved since.
+    ASSERT_TRUE(saves(project, folder, GetParam()));
+    expectNotedAsFound(project, "a save after another's");
+    EXPECT_EQ(differencesFromASaveAlone(folder, project, GetParam(), {"notes.txt"}), "");
 }
 
 /// Whether another process holds the folder's lock exclusively, as a save does.
