@@ -1,12 +1,16 @@
 #include <VandoralDataModel/Writer/WriterStudy.h>
 
+#include <DataModel/Core/CaughtFailure.h>
 #include <VandoralDataModel/Utility/ApplicationDataUtils.h>
 #include <VandoralDataModel/Utility/HostJson.h>
+#include <VandoralDataModel/Utility/Log.h>
 #include <VandoralDataModel/Utility/ProjectUtils.h>
 #include <host/Base/AppLog.h>
 #include <host/Base/Uuid.h>
 
+#include <functional>
 #include <stdexcept>
+#include <typeinfo>
 #include <utility>
 
 namespace Ap::Vdm {
@@ -76,6 +80,22 @@ void WriterStudy::popParent() {
 void WriterStudy::mapLoadCase(std::uint64_t loadCaseNumber, const LoadCase* loadCase) {
     // Only the id is kept, since the load case may leave the study before this builder is done.
     if (loadCase != nullptr) loadCaseIds_.try_emplace(loadCaseNumber, loadCase->id());
+}
+
+WriterStudy::Handle WriterStudy::refused(const char* operation) {
+    try {
+        throw;
+    } catch (const std::bad_cast&) {
+        throw;
+    } catch (const std::bad_function_call&) {
+        throw;
+    } catch (...) {
+        reportIfPossible([&] {
+            logError(std::string("*VANDORAL* Ap::Vdm::WriterStudy::") + operation + " failed: " +
+                     reasonOfCaughtException());
+        });
+    }
+    return nullptr;
 }
 
 VandoralUniqueId WriterStudy::currentLoadCaseId() const {

@@ -492,6 +492,10 @@ private:
     VandoralDataModel::ProblemDefinitionStudy& generativeStudy() const;
     VandoralDataModel::ShapeGenerationSetup& generativeShapeSetup() const;
 
+    /// Within the handler of an operation that failed, such as for a lack of memory: logs the reason and gives the
+    /// empty handle. The exceptions that the operations throw for a study of the other kind or an empty edit pass on.
+    static Handle refused(const char* operation);
+
     /// Undefined, after an alert, when there is no current load case.
     VandoralDataModel::VandoralUniqueId currentLoadCaseId() const;
 
