@@ -91,8 +91,8 @@ WriterStudy::Handle WriterStudy::refused(const char* operation) {
         throw;
     } catch (...) {
         reportIfPossible([&] {
-            logError(std::string("*VANDORAL* Ap::Vdm::WriterStudy::") + operation + " failed: " +
-                     reasonOfCaughtException());
+            logError(std::string("*VANDORAL* Ap::Vdm::WriterStudy::") + operation +
+                     " failed: " + reasonOfCaughtException());
         });
     }
     return nullptr;

@@ -118,7 +118,8 @@ WriterStudy::Handle WriterStudy::addPrescribedRotationConstraint(const std::stri
 WriterStudy::Handle WriterStudy::addPrescribedTranslationConstraint(const std::string& name,
                                                                     EPrescribedTranslationType type,
                                                                     const VxGeVector3d& motion, ECoordsysType,
-                                                                    const Table& multipliers, const Targets& targets) try {
+                                                                    const Table& multipliers,
+                                                                    const Targets& targets) try {
     const char* caption = "Prescribed Translation Constraint";
     return appendConstraint<PrescribedTranslationConstraint>(name, caption, targets, [&](auto& constraint) {
         appendRows(constraint.getMultiplierCurveData(), multipliers, getSolverUnitForTime());

@@ -183,7 +183,8 @@ WriterStudy::Handle WriterStudy::addLinearVelocity(const std::string& name, cons
 }
 
 WriterStudy::Handle WriterStudy::addAngularAcceleration(const std::string& name, const VxGeVector3d& acceleration,
-                                                        const VxGeVector3d& axisPoint, bool, const Targets& targets) try {
+                                                        const VxGeVector3d& axisPoint, bool,
+                                                        const Targets& targets) try {
     const char* caption = "Angular acceleration of Angular Global Load";
     return appendLoad<AngularAcceleration>(name, caption, targets, [&](auto& load) {
         setVector(load, acceleration, getSolverUnitForAngularAcceleration());
@@ -233,7 +234,8 @@ WriterStudy::Handle WriterStudy::addRadiationLoad(const std::string& name, doubl
     return refused(__func__);
 }
 
-WriterStudy::Handle WriterStudy::addHeatSourceLoad(const std::string& name, double heatFlux, const Targets& targets) try {
+WriterStudy::Handle WriterStudy::addHeatSourceLoad(const std::string& name, double heatFlux,
+                                                   const Targets& targets) try {
     return appendLoad<HeatSourceLoad>(name, "Heat Source Load", targets, [&](auto& load) {
         load.setHeat(converted(heatFlux, getSolverUnitForEnergyPerArea()));
     });

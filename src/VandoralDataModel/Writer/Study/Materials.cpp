@@ -163,7 +163,8 @@ WriterStudy::Handle WriterStudy::addGlobalMaterial(const std::string& record) tr
     return refused(__func__);
 }
 
-WriterStudy::Handle WriterStudy::addHivernMaterial(const std::wstring& name, double density, double dynamicViscosity) try {
+WriterStudy::Handle WriterStudy::addHivernMaterial(const std::wstring& name, double density,
+                                                   double dynamicViscosity) try {
     MaterialMechanicalBehaviorIsotropic mechanical;
     mechanical.setDensity(converted(density, getSolverUnitForDensity()));
     MaterialFluidBehaviorIsotropic flow;

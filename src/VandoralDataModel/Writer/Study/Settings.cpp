@@ -60,8 +60,8 @@ WriterStudy::Handle WriterStudy::addModalStudySettings(bool limitModes, double n
 WriterStudy::Handle WriterStudy::addEventSimStudySettings(unsigned int solveType, unsigned int quasiStaticSteps,
                                                           double totalDuration, unsigned int resultIntervals,
                                                           unsigned int historyIntervals, unsigned int restartIntervals,
-                                                          unsigned int heartbeat,
-                                                          double timeStepReductionFactor) const try {
+                                                          unsigned int heartbeat, double timeStepReductionFactor) const
+    try {
     return appendAttribute<EventSimulation>({}, [&](auto& settings) {
         settings.setSolveType(solveType);
         settings.setNumberOfQuasiStaticSteps(quasiStaticSteps);
@@ -83,8 +83,8 @@ WriterStudy::Handle WriterStudy::addSteadyThermalStudySettings(double initialTem
     return refused(__func__);
 }
 
-WriterStudy::Handle WriterStudy::addThermalStressStudySettings(double stressFreeTemperature,
-                                                               bool rigidBodyModes) const try {
+WriterStudy::Handle WriterStudy::addThermalStressStudySettings(double stressFreeTemperature, bool rigidBodyModes) const
+    try {
     return appendAttribute<ThermalStress>({}, [&](auto& settings) {
         settings.setDefaultStressFreeReferenceTemperature(inKelvin(stressFreeTemperature));
         settings.setIsRigidBodyModes(rigidBodyModes);
