@@ -162,6 +162,7 @@ public:
     //   A number stored "as given" is not converted, so the caller must pass it in the unit that the solver expects.
     // - A target that lies on no exported body is passed over, and one that does is tagged in the kernel file.
     // - The result names the new object, and is empty when there is none.
+    // - A failure on the way, as for a lack of memory, is logged, and the result is empty or false.
 
     // Targets
 
