@@ -1,11 +1,32 @@
 #include <DataModel/Core/CaughtFailure.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <stdexcept>
 #include <system_error>
 
 namespace VandoralDataModel {
+namespace {
+
+/// Enough for a few messages that name a file.
+constexpr std::size_t kReserveSize = std::size_t{64} << 10;
+
+std::atomic<void*> reserve{std::malloc(kReserveSize)};  // NOLINT(cppcoreguidelines-no-malloc)
+
+}  // namespace
+
+void releaseReserve() noexcept {
+    std::free(reserve.exchange(nullptr));  // NOLINT(cppcoreguidelines-no-malloc)
+}
+
+void restoreReserve() noexcept {
+    if (reserve.load() != nullptr) return;
+    void* taken = std::malloc(kReserveSize);  // NOLINT(cppcoreguidelines-no-malloc)
+    void* none = nullptr;
+    if (!reserve.compare_exchange_strong(none, taken)) std::free(taken);  // NOLINT(cppcoreguidelines-no-malloc)
+}
 
 std::string reasonOfCaughtException() {
     try {

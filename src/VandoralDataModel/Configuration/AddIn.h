@@ -19,4 +19,4 @@ std::string VandoralDataModelAddInIdentifier();
 }  // namespace Ap::Vdm
 
 /// The entry point that the host looks for. The one object lasts until the library is unloaded.
-extern "C" Pl::IAddIn* GetIAddIn();
+extern "C" Pl::IAddIn* GetIAddIn() noexcept;

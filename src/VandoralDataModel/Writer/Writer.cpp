@@ -1,5 +1,6 @@
 #include <VandoralDataModel/Writer/Writer.h>
 
+#include <DataModel/Core/CaughtFailure.h>
 #include <VandoralDataModel/Utility/Log.h>
 
 #include <boost/filesystem/operations.hpp>
@@ -33,17 +34,24 @@ bool Writer::isInOutputFolder(const std::string& path) const {
 }
 
 bool Writer::createOutputDirecory() {
-    if (VandoralDataModel::createFolder(outputPath())) return true;
-    logError("Error creating output folder.");
+    try {
+        if (VandoralDataModel::createFolder(outputPath())) return true;
+    } catch (...) {  // NOLINT(bugprone-empty-catch): reported below
+    }
+    VandoralDataModel::reportIfPossible([] { logError("Error creating output folder."); });
     return false;
 }
 
 bool Writer::cleanOutputDirecory() {
-    if (!boost::filesystem::exists(outputPath())) return true;
-    boost::system::error_code error;
-    boost::filesystem::remove_all(outputPath(), error);
-    if (error) logError("Error cleaning output folder.");
-    return !error;
+    try {
+        if (!boost::filesystem::exists(outputPath())) return true;
+        boost::system::error_code error;
+        boost::filesystem::remove_all(outputPath(), error);
+        if (!error) return true;
+    } catch (...) {  // NOLINT(bugprone-empty-catch): reported below
+    }
+    VandoralDataModel::reportIfPossible([] { logError("Error cleaning output folder."); });
+    return false;
 }
 
 }  // namespace Ap::Vdm

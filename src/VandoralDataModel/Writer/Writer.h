@@ -126,7 +126,8 @@ public:
     // The export
 
     /// Copies, numbers and moves into assembly space every solid and shell body of every occurrence below the
-    /// component; its own bodies are left to `addBody`. With `ignoreOverrides`, nothing is suppressed or replaced.
+    /// component; its own bodies are left to `addBody`. With `ignoreOverrides`, nothing is suppressed or replaced. A
+    /// failure such as a lack of memory is logged, and keeps the bodies added before it.
     void addModel(const Pl::StrongRef<Pl::Comp::Component>& component, bool ignoreOverrides);
 
     /// The same for the bodies that the paths lie on. Each path is changed to mean its whole leaf.
@@ -207,6 +208,9 @@ private:
     std::optional<std::size_t> geometryIndexOf(const std::string& id) const;
     bool storeMappingData();
     void dropMappingDataElsewhere(bool toFile, bool toAnnotation);
+
+    /// Within the handler of `addModel` or `addBody`: logs why the bodies after those added could not be added.
+    static void logAddingFailure();
 
     /// `writeModel` and `save`, which may throw.
     bool describeModel();

@@ -1,5 +1,6 @@
 // The first stage of an export: copying and numbering the host's bodies.
 
+#include <DataModel/Core/CaughtFailure.h>
 #include <VandoralDataModel/Utility/BodyPathUtils.h>
 #include <VandoralDataModel/Utility/Log.h>
 #include <VandoralDataModel/Writer/KernelMarks.h>
@@ -139,7 +140,7 @@ void describeShell(const ShellBody& shell, const BodyInfo::EntityMap& faces, Bod
 
 }  // namespace
 
-void Writer::addModel(const Pl::StrongRef<Component>& component, bool ignoreOverrides) {
+void Writer::addModel(const Pl::StrongRef<Component>& component, bool ignoreOverrides) try {
     if (!component) return;
     ComponentTraversalContext context(component);
     ComponentTraversalContext* overrides = ignoreOverrides ? nullptr : &context;
@@ -158,9 +159,11 @@ void Writer::addModel(const Pl::StrongRef<Component>& component, bool ignoreOver
             if (generateGKMBody(body, nameSourceFor(bodies.size()), path, context, bodyIndex)) ++bodyIndex;
         }
     }
+} catch (...) {
+    logAddingFailure();
 }
 
-void Writer::addBody(const Pl::StrongRef<Component>& component, std::vector<Pl::ObjectPath>& paths) {
+void Writer::addBody(const Pl::StrongRef<Component>& component, std::vector<Pl::ObjectPath>& paths) try {
     std::map<std::vector<Pl::Comp::ComponentInstance*>, BodyPositions> positionsByOccurrence;
     for (Pl::ObjectPath& path : paths) {
         path = path.qualified(Pl::ClientType::Body);
@@ -175,6 +178,14 @@ void Writer::addBody(const Pl::StrongRef<Component>& component, std::vector<Pl::
         generateGKMBody(body, nameSourceFor(positions.ownCount()), path, context,
                         static_cast<std::uint32_t>(positions.of(body.get()) + 1));
     }
+} catch (...) {
+    logAddingFailure();
+}
+
+void Writer::logAddingFailure() {
+    VandoralDataModel::reportIfPossible([] {
+        logError("*VANDORAL* Ap::Vdm::Writer cannot add the model: " + VandoralDataModel::reasonOfCaughtException());
+    });
 }
 
 Writer::EGenerateGKMBodyNameSource Writer::nameSourceFor(std::size_t bodiesInComponent) {
@@ -225,8 +236,14 @@ bool Writer::generateGKMBody(const Pl::StrongRef<HostBody>& body, EGenerateGKMBo
 
     Pl::Status unexamined;
     Kernel::transformBody(copy, occurrence.transform(), unexamined);
+    // Both or neither, so that the copies stay at the index of their descriptions.
     gkmBodies_.push_back(std::move(owned));
-    bodiesInfo_.emplace_back(std::move(info));
+    try {
+        bodiesInfo_.emplace_back(std::move(info));
+    } catch (...) {
+        gkmBodies_.pop_back();
+        throw;
+    }
     return true;
 }
 

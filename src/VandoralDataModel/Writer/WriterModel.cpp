@@ -212,13 +212,15 @@ std::optional<std::size_t> Writer::geometryIndexOf(const std::string& id) const 
     return geometryIndex_.positionOf(project_.projectBase().getGeometry(), id, idOf);
 }
 
-LookupVandoralBodyData Writer::lookupVandoralBody(const Pl::ObjectPath& path) const {
+LookupVandoralBodyData Writer::lookupVandoralBody(const Pl::ObjectPath& path) const try {
     const auto found = exportedBodies_.find(path.qualified(Pl::ClientType::Body));
     if (found == exportedBodies_.end()) return {};
     // Found by its id, since geometries may have been removed, or the project cleared, since it was placed.
     const Body* body = found->second.first.get();
     const std::optional<std::size_t> index = geometryIndexOf(geometryIds_.at(body));
     return index ? LookupVandoralBodyData(body, *index) : LookupVandoralBodyData();
+} catch (...) {
+    return {};
 }
 
 }  // namespace Ap::Vdm

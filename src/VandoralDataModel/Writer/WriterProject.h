@@ -37,9 +37,9 @@ public:
     void clear();
 
     const std::string& name() const { return project_->getName(); }
-    void name(const std::string& text) { project_->setName(text); }
+    void name(const std::string& text);
     const std::string& description() const { return project_->getDescription(); }
-    void description(const std::string& text) { project_->setDescription(text); }
+    void description(const std::string& text);
 
     /// Reads a project of the same type into this one, from its folder, its "project.json" or an object's document.
     /// The studies that are here already stay, in front of those read. Nothing is logged.

@@ -1,12 +1,16 @@
 #include <VandoralDataModel/Writer/WriterStudy.h>
 
+#include <DataModel/Core/CaughtFailure.h>
 #include <VandoralDataModel/Utility/ApplicationDataUtils.h>
 #include <VandoralDataModel/Utility/HostJson.h>
+#include <VandoralDataModel/Utility/Log.h>
 #include <VandoralDataModel/Utility/ProjectUtils.h>
 #include <host/Base/AppLog.h>
 #include <host/Base/Uuid.h>
 
+#include <functional>
 #include <stdexcept>
+#include <typeinfo>
 #include <utility>
 
 namespace Ap::Vdm {
@@ -42,40 +46,76 @@ std::shared_ptr<WriterStudy> WriterStudy::make_shared(WriterProject& project, ET
     return std::make_shared<WriterStudy>(make(project, type));
 }
 
-std::optional<WriterStudy> WriterStudy::findExisting(WriterProject& project, const std::string& id) {
+std::optional<WriterStudy> WriterStudy::findExisting(WriterProject& project, const std::string& id) try {
     const auto& studies = project.projectBase().getProblemDefinitionStudies();
     const std::int64_t index = studies.indexOf(id);
     if (index < 0) return std::nullopt;
     return WriterStudy(project, studies.elements[static_cast<std::size_t>(index)]);
+} catch (...) {
+    refused(__func__);
+    return std::nullopt;
 }
 
-void WriterStudy::remove(WriterProject& project, const std::string& id) {
+void WriterStudy::remove(WriterProject& project, const std::string& id) try {
     auto& studies = project.projectBase().getProblemDefinitionStudies();
     if (const std::int64_t index = studies.indexOf(id); index >= 0) studies.removeAt(static_cast<std::size_t>(index));
+} catch (...) {
+    refused(__func__);
 }
 
-void WriterStudy::clear() {
+void WriterStudy::clear() try {
     ProjectUtils::resetStudy(*study_);
     loadCaseIds_.clear();
     materialsByKey_.clear();
     index_ = {};
+} catch (...) {
+    refused(__func__);
 }
 
 WriterStudy::EType WriterStudy::type() const { return static_cast<EType>(SimulationType(study_->getType()).value()); }
 
-bool WriterStudy::hasMaterials() const { return !generativeShapeSetup().getMaterials().empty(); }
+bool WriterStudy::hasMaterials() const try { return !generativeShapeSetup().getMaterials().empty(); } catch (...) {
+    refused(__func__);
+    return false;
+}
 
-void WriterStudy::initialShapeVolume(double volume) {
+void WriterStudy::initialShapeVolume(double volume) try {
     generativeStudy().getStudyOptimizationData().setInitialShapeVolume(volume);
+} catch (...) {
+    refused(__func__);
+}
+
+void WriterStudy::pushParent(std::uint64_t loadCaseNumber) try { parents_.push_back(loadCaseNumber); } catch (...) {
+    // With no load case, what follows is refused, and not taken as belonging to an outer one.
+    parents_.clear();
+    refused(__func__);
 }
 
 void WriterStudy::popParent() {
     if (!parents_.empty()) parents_.pop_back();
 }
 
-void WriterStudy::mapLoadCase(std::uint64_t loadCaseNumber, const LoadCase* loadCase) {
+void WriterStudy::mapLoadCase(std::uint64_t loadCaseNumber, const LoadCase* loadCase) try {
     // Only the id is kept, since the load case may leave the study before this builder is done.
     if (loadCase != nullptr) loadCaseIds_.try_emplace(loadCaseNumber, loadCase->id());
+} catch (...) {
+    refused(__func__);
+}
+
+WriterStudy::Handle WriterStudy::refused(const char* operation) {
+    try {
+        throw;
+    } catch (const std::bad_cast&) {
+        throw;
+    } catch (const std::bad_function_call&) {
+        throw;
+    } catch (...) {
+        reportIfPossible([&] {
+            logError(std::string("*VANDORAL* Ap::Vdm::WriterStudy::") + operation +
+                     " failed: " + reasonOfCaughtException());
+        });
+    }
+    return nullptr;
 }
 
 VandoralUniqueId WriterStudy::currentLoadCaseId() const {
@@ -92,28 +132,40 @@ VandoralUniqueId WriterStudy::currentLoadCaseId() const {
     return found->second;
 }
 
-std::shared_ptr<ObjectHandle> WriterStudy::makeAnnotation(const std::string& name, const Pl::JSONNode& json) {
+std::shared_ptr<ObjectHandle> WriterStudy::makeAnnotation(const std::string& name, const Pl::JSONNode& json) try {
     if (!isInProject_()) return nullptr;
     return project_->annotate(ApplicationDataUtils::getOrCreateStudyApplicationData(projectBase(), *study_, true), name,
                               json);
+} catch (...) {
+    return refused(__func__);
 }
 
-std::shared_ptr<ObjectHandle> WriterStudy::makeAnnotation(const ClientDataAnnotation& annotation) {
+std::shared_ptr<ObjectHandle> WriterStudy::makeAnnotation(const ClientDataAnnotation& annotation) try {
     return makeAnnotation(Pl::HStringfromUuid(annotation.typeUuid()), annotation.jsonNode());
+} catch (...) {
+    return refused(__func__);
 }
 
-bool WriterStudy::getAnnotation(const std::string& name, Pl::JSONNode& json) const {
+bool WriterStudy::getAnnotation(const std::string& name, Pl::JSONNode& json) const try {
     return WriterProject::readAnnotation(
         ApplicationDataUtils::getOrCreateStudyApplicationData(projectBase(), *study_, false), name, json);
+} catch (...) {
+    refused(__func__);
+    return false;
 }
 
-bool WriterStudy::getAnnotation(const std::string& name, ClientDataAnnotation& annotation) const {
+bool WriterStudy::getAnnotation(const std::string& name, ClientDataAnnotation& annotation) const try {
     return getAnnotation(name, annotation.jsonNode());
+} catch (...) {
+    refused(__func__);
+    return false;
 }
 
 void WriterStudy::addCustomExternalDataItem(const std::string& /*label*/, const Pl::JSONNode& json,
-                                            const std::string& entryName) {
+                                            const std::string& entryName) try {
     externalData(entryName, HostJson::compactTextOf(json));
+} catch (...) {
+    refused(__func__);
 }
 
 VandoralObjectsArray<LoadBase>& WriterStudy::loads() const { return ProjectUtils::getLoads(*study_); }

@@ -100,12 +100,18 @@ public:
     const std::string& id() const { return study_->id().text(); }
 
     /// Ignored unless the text is a valid id and the study has never been saved or loaded.
-    void id(const std::string& text) { study_->setId(text); }
+    void id(const std::string& text) try { study_->setId(text); } catch (...) {
+        refused(__func__);
+    }
 
     const std::string& name() const { return study_->getName(); }
-    void name(const std::string& text) { study_->setName(text); }
+    void name(const std::string& text) try { study_->setName(text); } catch (...) {
+        refused(__func__);
+    }
     const std::string& description() const { return study_->getDescription(); }
-    void description(const std::string& text) { study_->setDescription(text); }
+    void description(const std::string& text) try { study_->setDescription(text); } catch (...) {
+        refused(__func__);
+    }
     EType type() const;
 
     Writer& writer() const { return project_->writer(); }
@@ -119,7 +125,8 @@ public:
     // Load cases. A load or constraint belongs to the load case whose number was pushed last; without one, it is not
     // made and an alert is raised.
 
-    void pushParent(std::uint64_t loadCaseNumber) { parents_.push_back(loadCaseNumber); }
+    /// Should that fail, as for a lack of memory, no load case is current until the next.
+    void pushParent(std::uint64_t loadCaseNumber);
     void popParent();
 
     /// Says which load case of the study a number of the host's stands for. The first word on a number holds.
@@ -133,9 +140,16 @@ public:
     bool getAnnotation(const std::string& name, ClientDataAnnotation& annotation) const;
 
     /// A text kept with the study under a name; empty when there is none.
-    std::string externalData(const std::string& entryName) const { return study_->customEntry(entryName); }
-    void externalData(const std::string& entryName, const std::string& text) {
+    std::string externalData(const std::string& entryName) const try {
+        return study_->customEntry(entryName);
+    } catch (...) {
+        refused(__func__);
+        return {};
+    }
+    void externalData(const std::string& entryName, const std::string& text) try {
         study_->setCustomEntry(entryName, text);
+    } catch (...) {
+        refused(__func__);
     }
 
     /// Keeps the node's text under `entryName`. The first argument has no effect.
@@ -148,6 +162,7 @@ public:
     //   A number stored "as given" is not converted, so the caller must pass it in the unit that the solver expects.
     // - A target that lies on no exported body is passed over, and one that does is tagged in the kernel file.
     // - The result names the new object, and is empty when there is none.
+    // - A failure on the way, as for a lack of memory, is logged, and the result is empty or false.
 
     // Targets
 
@@ -491,6 +506,10 @@ private:
     /// Both throw `std::bad_cast` for a simulation study.
     VandoralDataModel::ProblemDefinitionStudy& generativeStudy() const;
     VandoralDataModel::ShapeGenerationSetup& generativeShapeSetup() const;
+
+    /// Within the handler of an operation that failed, such as for a lack of memory: logs the reason and gives the
+    /// empty handle. The exceptions that the operations throw for a study of the other kind or an empty edit pass on.
+    static Handle refused(const char* operation);
 
     /// Undefined, after an alert, when there is no current load case.
     VandoralDataModel::VandoralUniqueId currentLoadCaseId() const;

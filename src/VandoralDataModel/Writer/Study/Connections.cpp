@@ -75,7 +75,7 @@ WriterStudy::Handle WriterStudy::addBoltConnector(
     double headWasherDiameter, bool hasNutWasher, double nutWasherHeight, double nutWasherDiameter, double boltLength,
     double threadLength, bool isPreloadTorque, double preload, double torqueCoefficient,
     const std::string& materialName, double elasticModulus, double poissonRatio, double thermalExpansionCoefficient,
-    double density, const Targets& head, const Targets& nutOrThread, const Targets&) {
+    double density, const Targets& head, const Targets& nutOrThread, const Targets&) try {
     return appendAttribute<BoltConnector>({}, [&](auto& bolt) {
         bolt.setName(name);
         bolt.setDescription("Bolt Connector");
@@ -104,11 +104,13 @@ WriterStudy::Handle WriterStudy::addBoltConnector(
         assignGeometryAssignments(head, bolt.getBoltHeadLocation());
         assignGeometryAssignments(nutOrThread, withNut ? bolt.getNutLocation() : bolt.getThreadsLocation());
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addRigidBodyConnector(const std::string& name, bool interpolated, bool ux, bool uy,
                                                        bool uz, bool rx, bool ry, bool rz, const Targets& gridPoint,
-                                                       const Targets& connected) {
+                                                       const Targets& connected) try {
     return appendAttribute<RigidBodyConnector>({}, [&](auto& connector) {
         using Type = RigidBodyConnectorType;
         connector.setName(name);
@@ -122,39 +124,49 @@ WriterStudy::Handle WriterStudy::addRigidBodyConnector(const std::string& name, 
         assignGeometryAssignments(gridPoint, connector.getGridPoint());
         processGeometryAssignments(connected, connector.getEntities());
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addContact(const std::string& name, const WriterContactData& settings,
-                                            const Targets& primary, const Targets& secondary) {
+                                            const Targets& primary, const Targets& secondary) try {
     return appendAttribute<Contact>({}, [&](auto& contact) {
         contact.setName(name);
         setContactValues(contact, settings);
         assignGeometryAssignments(primary, contact.getPrimaryGeometryAssignments());
         assignGeometryAssignments(secondary, contact.getSecondaryGeometryAssignments());
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addManualPointMass(const std::string& name, double mass, const VxGeVector3d& distance,
-                                                    const Targets& targets) {
+                                                    const Targets& targets) try {
     return appendAttribute<PointMass>(targets, [&](auto& pointMass) {
         initializePointMass(pointMass, name, mass, distance);
         pointMass.setPointMassType(PointMassType::Manual);
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addAutomaticPointMass(const std::string& name, double mass,
                                                        const VxGeVector3d& distance, const Targets& targets,
-                                                       const std::vector<Pl::ObjectPath>& bodiesOrComponents) {
+                                                       const std::vector<Pl::ObjectPath>& bodiesOrComponents) try {
     return appendAttribute<PointMass>(targets, [&](auto& pointMass) {
         initializePointMass(pointMass, name, mass, distance);
         for (const Pl::ObjectPath& path : bodiesOrComponents) {
             collectBodiesGeomAssignments(bodyPathsOf(path), pointMass.getBodies());
         }
     });
+} catch (...) {
+    return refused(__func__);
 }
 
-WriterStudy::Handle WriterStudy::addRigidBody(const Targets& targets) {
+WriterStudy::Handle WriterStudy::addRigidBody(const Targets& targets) try {
     return appendAttribute<RigidBody>(targets, [](auto&) {});
+} catch (...) {
+    return refused(__func__);
 }
 
 }  // namespace Ap::Vdm

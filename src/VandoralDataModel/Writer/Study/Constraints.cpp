@@ -72,50 +72,61 @@ bool prescribe(PrescribedTranslationConstraint& constraint, PrescribedTranslatio
 
 WriterStudy::Handle WriterStudy::addConstraint(const std::string& name, EDOFType ux, EDOFType uy, EDOFType uz,
                                                EDOFType rx, EDOFType ry, EDOFType rz, ECoordsysType coordinateSystem,
-                                               const Targets& targets, EConstraintType type) {
+                                               const Targets& targets, EConstraintType type) try {
     return appendConstraint<Constraint>(name, "", targets, [&](auto& constraint) {
         initializeConstraint(constraint, {ux, uy, uz, rx, ry, rz}, coordinateSystem, type);
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addRemoteConstraint(const std::string& name, const EDOFType& ux, const EDOFType& uy,
                                                      const EDOFType& uz, const EDOFType& rx, const EDOFType& ry,
                                                      const EDOFType& rz, const ECoordsysType& coordinateSystem,
-                                                     const VxGePoint3d& position, const Targets& targets) {
+                                                     const VxGePoint3d& position, const Targets& targets) try {
     return appendConstraint<RemoteConstraint>(name, "Remote Constraint", targets, [&](auto& constraint) {
         // Solvers expect Fixed here, and know a remote constraint by its class.
         initializeConstraint(constraint, {ux, uy, uz, rx, ry, rz}, coordinateSystem, ConstraintType::Fixed);
         constraint.getPosition() = inMetres(position);
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addPrescribedDisplacementConstraint(const std::string& name,
                                                                      const VxGeVector3d& displacement, ECoordsysType,
-                                                                     const Targets& targets) {
+                                                                     const Targets& targets) try {
     const char* caption = "Prescribed Displacement Constraint";
     return appendConstraint<PrescribedDisplacementConstraint>(
         name, caption, targets, [&](auto& constraint) { constraint.getDisplacement() = inMetres(displacement); });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addPrescribedRotationConstraint(const std::string& name, EPrescribedRotationType type,
                                                                  const VxGeVector3d& motion, ECoordsysType,
-                                                                 const Table& multipliers, const Targets& targets) {
+                                                                 const Table& multipliers, const Targets& targets) try {
     const char* caption = "Prescribed Rotation Constraint";
     return appendConstraint<PrescribedRotationConstraint>(name, caption, targets, [&](auto& constraint) {
         appendRows(constraint.getMultiplierCurveData(), multipliers, getSolverUnitForTime());
         return prescribe(constraint, type, motion);
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addPrescribedTranslationConstraint(const std::string& name,
                                                                     EPrescribedTranslationType type,
                                                                     const VxGeVector3d& motion, ECoordsysType,
-                                                                    const Table& multipliers, const Targets& targets) {
+                                                                    const Table& multipliers,
+                                                                    const Targets& targets) try {
     const char* caption = "Prescribed Translation Constraint";
     return appendConstraint<PrescribedTranslationConstraint>(name, caption, targets, [&](auto& constraint) {
         appendRows(constraint.getMultiplierCurveData(), multipliers, getSolverUnitForTime());
         return prescribe(constraint, type, motion);
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 }  // namespace Ap::Vdm

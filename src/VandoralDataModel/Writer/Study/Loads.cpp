@@ -77,182 +77,230 @@ WriterStudy::Targets bodiesOf(const WriterStudy::Targets& targets) {
 }  // namespace
 
 WriterStudy::Handle WriterStudy::addForceLoad(const std::string& name, const VxGeVector3d& force, bool reverse,
-                                              bool alongNormal, const Targets& targets, bool perEntity) {
+                                              bool alongNormal, const Targets& targets, bool perEntity) try {
     return appendLoad<ForceLoad>(name, "", targets, [&](auto& load) {
         return initializeForceLoad(load, force, reverse, alongNormal, perEntity, targets);
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addTransientForceLoad(const std::string& name, const VxGeVector3d& force, bool reverse,
                                                        bool alongNormal, const Table& multipliers,
-                                                       const Targets& targets, bool perEntity) {
+                                                       const Targets& targets, bool perEntity) try {
     return appendLoad<TransientForceLoad>(name, "", targets, [&](auto& load) {
         appendRows(load.getMultiplierCurveData(), multipliers);
         return initializeForceLoad(load, force, reverse, alongNormal, perEntity, targets);
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addPressure(const std::string& name, double pressure, bool reverse,
-                                             const Targets& targets) {
+                                             const Targets& targets) try {
     return appendLoad<PressureLoad>(name, "", targets,
                                     [&](auto& load) { initializePressureLoad(load, pressure, reverse, targets); });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addTransientPressure(const std::string& name, double pressure, bool reverse,
-                                                      const Table& multipliers, const Targets& targets) {
+                                                      const Table& multipliers, const Targets& targets) try {
     return appendLoad<TransientPressureLoad>(name, "", targets, [&](auto& load) {
         initializePressureLoad(load, pressure, reverse, targets);
         appendRows(load.getMultiplierCurveData(), multipliers);
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addHydrostaticPressureLoad(const std::string& name, const std::string& fluidName,
                                                             double fluidDensity, const VxGeVector3d& surfacePoint,
-                                                            const Targets& targets) {
+                                                            const Targets& targets) try {
     return appendLoad<HydrostaticPressureLoad>(name, "Hydrostatic Pressure Load", targets, [&](auto& load) {
         load.setFluidName(fluidName);
         load.setFluidDensity(converted(fluidDensity, getSolverUnitForDensity()));
         load.getLocation() = positionInMetres(surfacePoint);
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addBearingLoad(const std::string& name, const VxGeVector3d& force, bool,
-                                                const Targets& targets) {
+                                                const Targets& targets) try {
     return appendLoad<BearingLoad>(name, "", targets, [&](auto& load) {
         load.setAngle(kQuarterTurn);
         setVector(load, force, getSolverUnitForForce());
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addMomentLoad(const std::string& name, const VxGeVector3d& moment, bool,
-                                               const Targets& targets) {
+                                               const Targets& targets) try {
     return appendLoad<MomentLoad>(name, "", targets,
                                   [&](auto& load) { setVector(load, moment, getSolverUnitForMoment()); });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addRemoteForceLoad(const std::string& name, const VxGeVector3d& force, bool,
-                                                    const VxGeVector3d& position, const Targets& targets) {
+                                                    const VxGeVector3d& position, const Targets& targets) try {
     return appendLoad<RemoteForceLoad>(name, "Remote Force Load", targets, [&](auto& load) {
         setVector(load, force, getSolverUnitForForce());
         load.getPosition() = positionInMetres(position);
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addRemoteMomentLoad(const std::string& name, const VxGeVector3d& moment, bool,
-                                                     const VxGeVector3d& position, const Targets& targets) {
+                                                     const VxGeVector3d& position, const Targets& targets) try {
     return appendLoad<RemoteMomentLoad>(name, "Remote Moment Load", targets, [&](auto& load) {
         setVector(load, moment, getSolverUnitForMoment());
         load.getPosition() = positionInMetres(position);
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addLinearAcceleration(const std::string& name, const VxGeVector3d& acceleration,
-                                                       bool) {
+                                                       bool) try {
     return appendLoad<LinearAcceleration>(name, "Linear acceleration", {}, [&](auto& load) {
         setVector(load, acceleration, getSolverUnitForAcceleration());
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addLinearVelocity(const std::string& name, const VxGeVector3d& velocity,
-                                                   const Targets& targets) {
+                                                   const Targets& targets) try {
     return appendLoad<LinearVelocity>(name, "Linear velocity", targets, [&](auto& load) {
         load.getVelocityComponents() = converted(velocity, getSolverUnitForVelocity());
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addAngularAcceleration(const std::string& name, const VxGeVector3d& acceleration,
-                                                        const VxGeVector3d& axisPoint, bool, const Targets& targets) {
+                                                        const VxGeVector3d& axisPoint, bool,
+                                                        const Targets& targets) try {
     const char* caption = "Angular acceleration of Angular Global Load";
     return appendLoad<AngularAcceleration>(name, caption, targets, [&](auto& load) {
         setVector(load, acceleration, getSolverUnitForAngularAcceleration());
         load.getAxisLocation() = inMetres(axisPoint);
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addAngularVelocity(const std::string& name, const VxGeVector3d& velocity,
-                                                    const VxGeVector3d& axisPoint, bool, const Targets& targets) {
+                                                    const VxGeVector3d& axisPoint, bool, const Targets& targets) try {
     const char* caption = targets.empty() ? "Angular Velocity of Angular Global Load" : "Angular Velocity";
     return appendLoad<AngularVelocity>(name, caption, targets, [&](auto& load) {
         setVector(load, velocity, getSolverUnitForAngularVelocity());
         load.getAxisLocation() = inMetres(axisPoint);
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addTemperatureLoad(const std::string& name, double temperature,
-                                                    const Targets& targets) {
+                                                    const Targets& targets) try {
     return appendLoad<TemperatureLoad>(name, "Temperature Load", targets,
                                        [&](auto& load) { load.setTemperature(inKelvin(temperature)); });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addConvectionLoad(const std::string& name, double coefficient,
-                                                   double ambientTemperature, const Targets& targets) {
+                                                   double ambientTemperature, const Targets& targets) try {
     return appendLoad<ConvectionLoad>(name, "Convection Load", targets, [&](auto& load) {
         load.setConvection(converted(coefficient, getSolverUnitForConvection()));
         load.setAmbientTemperature(inKelvin(ambientTemperature));
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addRadiationLoad(const std::string& name, double emissivity, double absorptivity,
-                                                  double ambientTemperature, const Targets& targets) {
+                                                  double ambientTemperature, const Targets& targets) try {
     return appendLoad<RadiationLoad>(name, "Radiation Load", targets, [&](auto& load) {
         load.setEmissivity(emissivity);
         load.setAbsorptivity(absorptivity);
         load.setAmbientTemperature(inKelvin(ambientTemperature));
     });
+} catch (...) {
+    return refused(__func__);
 }
 
-WriterStudy::Handle WriterStudy::addHeatSourceLoad(const std::string& name, double heatFlux, const Targets& targets) {
+WriterStudy::Handle WriterStudy::addHeatSourceLoad(const std::string& name, double heatFlux,
+                                                   const Targets& targets) try {
     return appendLoad<HeatSourceLoad>(name, "Heat Source Load", targets, [&](auto& load) {
         load.setHeat(converted(heatFlux, getSolverUnitForEnergyPerArea()));
     });
+} catch (...) {
+    return refused(__func__);
 }
 
-WriterStudy::Handle WriterStudy::addHeatPowerLoad(const std::string& name, double power, const Targets& targets) {
+WriterStudy::Handle WriterStudy::addHeatPowerLoad(const std::string& name, double power, const Targets& targets) try {
     return appendLoad<HeatPowerLoad>(
         name, "", targets, [&](auto& load) { load.setMagnitude(converted(power, getSolverUnitForEnergyRate())); });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addInternalHeatLoad(const std::string& name, double heat, const Targets& targets,
-                                                     bool wholeBody, const Table& byTemperature) {
+                                                     bool wholeBody, const Table& byTemperature) try {
     const Targets heated = wholeBody ? bodiesOf(targets) : targets;
     return appendLoad<InternalHeatLoad>(name, "Internal Heat Load", heated, [&](auto& load) {
         load.setHeat(converted(heat, getSolverUnitForHeatGeneration()));
         appendRows(load.getTemperatureDependent(), byTemperature, kelvin(), getSolverUnitForHeatGeneration());
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addTotalHeatGenerationLoad(const std::string& name, double power,
                                                             const Targets& targets, bool wholeBody,
-                                                            const Table& byTemperature) {
+                                                            const Table& byTemperature) try {
     const Targets heated = wholeBody ? bodiesOf(targets) : targets;
     return appendLoad<TotalHeatGenerationLoad>(name, "", heated, [&](auto& load) {
         load.setMagnitude(converted(power, getSolverUnitForEnergyRate()));
         appendRows(load.getTemperatureDependent(), byTemperature, kelvin(), getSolverUnitForEnergyRate());
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addHeatSink(const std::string& name, double finGapSize, const VxGeVector3d& direction,
-                                             const Targets& targets, bool simplify) {
+                                             const Targets& targets, bool simplify) try {
     return appendLoad<HeatSink>(name, "", targets, [&](auto& load) {
         load.getDirectionUnitVector() = asGiven(direction);
         load.setFinGapSize(finGapSize);
         load.setSimplify(simplify);
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addForcedFlow(const std::string& name, const VxGeVector3d& flowRate,
-                                               const Targets& targets, bool simplify) {
+                                               const Targets& targets, bool simplify) try {
     return appendLoad<VolumetricFlowSource>(name, "", targets, [&](auto& load) {
         load.setFlowRate(converted(flowRate.length(), getSolverUnitForVolumetricFlowRate()));
         load.getDirectionUnitVector() = directionOf(flowRate);
         load.setSimplify(simplify);
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addInletVelocity(const std::string& name, const VxGeVector3d& velocity,
-                                                  const Targets& targets) {
+                                                  const Targets& targets) try {
     return appendLoad<FlowVelocityLoad>(name, "", targets,
                                         [&](auto& load) { setVector(load, velocity, getSolverUnitForVelocity()); });
+} catch (...) {
+    return refused(__func__);
 }
 
 }  // namespace Ap::Vdm

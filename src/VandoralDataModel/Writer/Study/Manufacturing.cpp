@@ -36,18 +36,20 @@ WriterStudy::Handle WriterStudy::appendProcessConditions(const ProcessConditions
 WriterStudy::Handle WriterStudy::addProcessConditionUnrestricted() { return addProcessConditionAdditive(0.0, 0.0, {}); }
 
 WriterStudy::Handle WriterStudy::addProcessConditionAdditive(double maximumOverhangAngle, double minimumWallThickness,
-                                                             const VxGeVector3d& makeDirection) {
+                                                             const VxGeVector3d& makeDirection) try {
     ProcessConditions additive;
     additive.setMaximumOverhangAngle(converted(maximumOverhangAngle, getSolverUnitForAngle()));
     additive.setMinimumWallThickness(inMetres(minimumWallThickness));
     additive.getMakeDirection() = asGiven(makeDirection);
     return appendProcessConditions(additive);
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addProcessConditionMilling(EMillingType type, bool plusX, bool plusY, bool plusZ,
                                                             bool minusX, bool minusY, bool minusZ, double toolDiameter,
                                                             double headDiameter, double toolLength,
-                                                            double minimumThickness) {
+                                                            double minimumThickness) try {
     using Type = ProcessConditionsMillingType;
     ProcessConditionsMilling milling;
     if (const auto alongAxes = sameNumber(type, Type::TwoPointFiveAxis, Type::ThreeAxis)) {
@@ -64,22 +66,26 @@ WriterStudy::Handle WriterStudy::addProcessConditionMilling(EMillingType type, b
     milling.setToolLength(inMetres(toolLength));
     milling.setMinimumMaterialThickness(inMetres(minimumThickness));
     return appendProcessConditions(milling);
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addProcessConditionCutting(ECuttingOrientationType orientation,
-                                                            double minimumThickness) {
+                                                            double minimumThickness) try {
     using Axis = ECuttingOrientationType;
     ProcessConditionsMilling cutting;
     setMillingTypeAndDirections(cutting, ProcessConditionsMillingType::TwoAxis,
                                 {orientation == Axis::X, orientation == Axis::Y, orientation == Axis::Z});
     cutting.setMinimumMaterialThickness(inMetres(minimumThickness));
     return appendProcessConditions(cutting);
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addProcessConditionDiecasting(EMaximumThicknessScheme thicknessScheme,
                                                                EDraftScheme draftScheme, double draftAngle,
                                                                double minimumThickness, double maximumThickness,
-                                                               std::vector<VxGeVector3d>& ejectionDirections) {
+                                                               std::vector<VxGeVector3d>& ejectionDirections) try {
     using Thickness = ProcessConditionsDieCastingMaxThicknessType;
     using Draft = ProcessConditionsDieCastingDraftType;
     ProcessConditionsDieCasting casting;
@@ -94,6 +100,8 @@ WriterStudy::Handle WriterStudy::addProcessConditionDiecasting(EMaximumThickness
         casting.getDieCastingEjectionDirections().addCopy(asGiven(direction));
     }
     return appendProcessConditions(casting);
+} catch (...) {
+    return refused(__func__);
 }
 
 }  // namespace Ap::Vdm

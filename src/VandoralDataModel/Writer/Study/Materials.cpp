@@ -122,7 +122,7 @@ WriterStudy::Handle WriterStudy::appendMaterial(const Material& material, const 
 }
 
 WriterStudy::Handle WriterStudy::addMaterial(const Pl::PhysicalMaterial& material, const Pl::ObjectPath& body,
-                                             MaterialEdit edit) {
+                                             MaterialEdit edit) try {
     const std::wstring key = makeMaterialKey(material);
     if (const auto known = materialsByKey_.find(key); known != materialsByKey_.end()) {
         assignAttributeToGeometry(ModelRef(body), known->second);
@@ -132,30 +132,39 @@ WriterStudy::Handle WriterStudy::addMaterial(const Pl::PhysicalMaterial& materia
     Handle handle = made ? appendMaterial(*made, body) : nullptr;
     if (handle) materialsByKey_.emplace(key, *made);
     return handle;
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addMaterialWithMethods(
     const Pl::PhysicalMaterial& material,
     const std::vector<StudyManufacturingMethods::EStudyManufacturingMethods>& methods, const Pl::ObjectPath& body,
-    MaterialEdit edit) {
+    MaterialEdit edit) try {
     std::optional<Material> made = makeMaterial(material, edit);
     if (!made || !made->getManufacturing().set(manufacturingBy(methods))) return nullptr;
     return appendMaterial(*made, body);
+} catch (...) {
+    return refused(__func__);
 }
 
-WriterStudy::Handle WriterStudy::addMaterialVariation(const Handle& material) {
+WriterStudy::Handle WriterStudy::addMaterialVariation(const Handle& material) try {
     if (!material) return nullptr;
     const VandoralUniqueObject* named = material->object();
     MaterialVariation variation;
     variation.setMaterialId(named != nullptr ? named->id() : VandoralUniqueId::Undefined());
     return append(generativeStudy().getVariationSpecification().getMaterialVariations(), variation);
+} catch (...) {
+    return refused(__func__);
 }
 
-WriterStudy::Handle WriterStudy::addGlobalMaterial(const std::string& record) {
+WriterStudy::Handle WriterStudy::addGlobalMaterial(const std::string& record) try {
     return append(materials(), getMaterial(record));
+} catch (...) {
+    return refused(__func__);
 }
 
-WriterStudy::Handle WriterStudy::addHivernMaterial(const std::wstring& name, double density, double dynamicViscosity) {
+WriterStudy::Handle WriterStudy::addHivernMaterial(const std::wstring& name, double density,
+                                                   double dynamicViscosity) try {
     MaterialMechanicalBehaviorIsotropic mechanical;
     mechanical.setDensity(converted(density, getSolverUnitForDensity()));
     MaterialFluidBehaviorIsotropic flow;
@@ -172,6 +181,8 @@ WriterStudy::Handle WriterStudy::addHivernMaterial(const std::wstring& name, dou
     material.getFluid().set(fluid);
     material.getAppearance().set(makeAppearance(kWaterId, kWaterLibraryId, kWaterAsset));
     return append(materials(), material);
+} catch (...) {
+    return refused(__func__);
 }
 
 }  // namespace Ap::Vdm

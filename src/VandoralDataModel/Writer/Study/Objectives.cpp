@@ -40,58 +40,74 @@ WriterStudy::Handle WriterStudy::appendLimit(const OptimizationLimitBase& limit,
     return appendWithin(firstObjective, &OptimizationObjectiveBase::getOptimizationLimits, limit);
 }
 
-WriterStudy::Handle WriterStudy::addOptimizationObjectiveMaximizeStiffness(double safetyFactor, double targetMass) {
+WriterStudy::Handle WriterStudy::addOptimizationObjectiveMaximizeStiffness(double safetyFactor, double targetMass) try {
     OptimizationObjectiveMaximizeStiffness objective;
     objective.setSafetyFactor(converted(safetyFactor, getSolverUnitForUnitless()));
     objective.setTargetMass(converted(targetMass, getSolverUnitForMass()));
     return appendObjective(objective);
+} catch (...) {
+    return refused(__func__);
 }
 
-WriterStudy::Handle WriterStudy::addOptimizationObjectiveMinimizeMass(double safetyFactor) {
+WriterStudy::Handle WriterStudy::addOptimizationObjectiveMinimizeMass(double safetyFactor) try {
     OptimizationObjectiveMinimizeMass objective;
     objective.setSafetyFactor(safetyFactor);
     return appendObjective(objective);
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addOptimizationObjectiveMinimizePressureDrop(double targetVolume,
-                                                                              double volumeReductionPercentage) {
+                                                                              double volumeReductionPercentage) try {
     OptimizationObjectiveMinimizePressureDrop objective;
     objective.setTargetVolume(converted(targetVolume, getSolverUnitForVolume()));
     objective.setTargetVolumeReductionPercentage(volumeReductionPercentage);
     return appendObjective(objective);
+} catch (...) {
+    return refused(__func__);
 }
 
-WriterStudy::Handle WriterStudy::addOptimizationObjectiveBucklingSafetyFactor(double safetyFactor) {
+WriterStudy::Handle WriterStudy::addOptimizationObjectiveBucklingSafetyFactor(double safetyFactor) try {
     OptimizationBucklingSafetyFactorLimit limit;
     limit.setSafetyFactor(safetyFactor);
     return appendLimit(limit);
+} catch (...) {
+    return refused(__func__);
 }
 
-WriterStudy::Handle WriterStudy::addOptimizationObjectiveModalFrequencyConstraint(double minimumFrequency) {
+WriterStudy::Handle WriterStudy::addOptimizationObjectiveModalFrequencyConstraint(double minimumFrequency) try {
     OptimizationModalFrequencyLimit limit;
     limit.setMinimumFrequency(minimumFrequency);
     return appendLimit(limit);
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addOptimizationObjectiveGlobalDisplacementConstraint(bool limitX, bool limitY,
                                                                                       bool limitZ, double maximumX,
                                                                                       double maximumY,
-                                                                                      double maximumZ) {
+                                                                                      double maximumZ) try {
     const VxGeVector3d maxima(maximumX, maximumY, maximumZ);
     return appendLimit(displacementLimit(OptimizationDisplacementType::Global, limitX, limitY, limitZ, maxima));
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addOptimizationObjectiveLocalDisplacementConstraint(bool limitX, bool limitY,
                                                                                      bool limitZ, VxGeVector3d maxima,
-                                                                                     const Targets& targets) {
+                                                                                     const Targets& targets) try {
     return appendLimit(displacementLimit(OptimizationDisplacementType::Local, limitX, limitY, limitZ, maxima), targets);
+} catch (...) {
+    return refused(__func__);
 }
 
-WriterStudy::Handle WriterStudy::addSymmetryPlane(double normalX, double normalY, double normalZ, double distance) {
+WriterStudy::Handle WriterStudy::addSymmetryPlane(double normalX, double normalY, double normalZ, double distance) try {
     TransformationSymmetryPlane symmetry;
     symmetry.getSymmetryPlane().getNormal() = Vector3d(normalX, normalY, normalZ);
     symmetry.getSymmetryPlane().setDistance(distance);
     return append(generativeShapeSetup().getTransformations(), symmetry);
+} catch (...) {
+    return refused(__func__);
 }
 
 }  // namespace Ap::Vdm

@@ -21,25 +21,31 @@ bool canBeRefined(GeometryReferenceType::Value type) {
 
 }  // namespace
 
-WriterStudy::Handle WriterStudy::addLSSStudySettings(bool rigidBody) const {
+WriterStudy::Handle WriterStudy::addLSSStudySettings(bool rigidBody) const try {
     return appendAttribute<LinearStaticStress>({}, [&](auto& settings) { settings.setIsRigidBody(rigidBody); });
+} catch (...) {
+    return refused(__func__);
 }
 
-WriterStudy::Handle WriterStudy::addNonLinearStressStudySettings(double numberOfSteps, bool rigidBodyModes) const {
+WriterStudy::Handle WriterStudy::addNonLinearStressStudySettings(double numberOfSteps, bool rigidBodyModes) const try {
     return appendAttribute<NonlinearStaticStress>({}, [&](auto& settings) {
         settings.setNumberOfSteps(countOf(numberOfSteps));
         settings.setIsRigidBodyModes(rigidBodyModes);
     });
+} catch (...) {
+    return refused(__func__);
 }
 
-WriterStudy::Handle WriterStudy::addBucklingStudySettings(double numberOfModes) const {
+WriterStudy::Handle WriterStudy::addBucklingStudySettings(double numberOfModes) const try {
     return appendAttribute<LinearBuckling>({},
                                            [&](auto& settings) { settings.setNumberOfModes(countOf(numberOfModes)); });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addModalStudySettings(bool limitModes, double numberOfModes, bool useRange,
                                                        double lowerFrequency, double upperFrequency,
-                                                       bool computePreloadedModes) const {
+                                                       bool computePreloadedModes) const try {
     return appendAttribute<ModalFrequencies>({}, [&](auto& settings) {
         settings.setIsNumberOfModesOn(limitModes);
         settings.setNumberOfModes(limitModes ? countOf(numberOfModes) : 0);
@@ -47,13 +53,15 @@ WriterStudy::Handle WriterStudy::addModalStudySettings(bool limitModes, double n
         settings.setFrequencyRangeUpper(useRange ? upperFrequency : kNotGiven);
         settings.setIsComputePreloadedModes(computePreloadedModes);
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addEventSimStudySettings(unsigned int solveType, unsigned int quasiStaticSteps,
                                                           double totalDuration, unsigned int resultIntervals,
                                                           unsigned int historyIntervals, unsigned int restartIntervals,
-                                                          unsigned int heartbeat,
-                                                          double timeStepReductionFactor) const {
+                                                          unsigned int heartbeat, double timeStepReductionFactor) const
+    try {
     return appendAttribute<EventSimulation>({}, [&](auto& settings) {
         settings.setSolveType(solveType);
         settings.setNumberOfQuasiStaticSteps(quasiStaticSteps);
@@ -64,59 +72,77 @@ WriterStudy::Handle WriterStudy::addEventSimStudySettings(unsigned int solveType
         settings.setHeartbeat(heartbeat);
         settings.setTimeStepReductionFactor(timeStepReductionFactor);
     });
+} catch (...) {
+    return refused(__func__);
 }
 
-WriterStudy::Handle WriterStudy::addSteadyThermalStudySettings(double initialTemperature) const {
+WriterStudy::Handle WriterStudy::addSteadyThermalStudySettings(double initialTemperature) const try {
     return appendAttribute<SteadyThermal>(
         {}, [&](auto& settings) { settings.setGlobalInitialTemperature(inKelvin(initialTemperature)); });
+} catch (...) {
+    return refused(__func__);
 }
 
-WriterStudy::Handle WriterStudy::addThermalStressStudySettings(double stressFreeTemperature,
-                                                               bool rigidBodyModes) const {
+WriterStudy::Handle WriterStudy::addThermalStressStudySettings(double stressFreeTemperature, bool rigidBodyModes) const
+    try {
     return appendAttribute<ThermalStress>({}, [&](auto& settings) {
         settings.setDefaultStressFreeReferenceTemperature(inKelvin(stressFreeTemperature));
         settings.setIsRigidBodyModes(rigidBodyModes);
     });
+} catch (...) {
+    return refused(__func__);
 }
 
-WriterStudy::Handle WriterStudy::addDampingSettings(double alpha, double beta) const {
+WriterStudy::Handle WriterStudy::addDampingSettings(double alpha, double beta) const try {
     return appendAttribute<DampingSettings>({}, [&](auto& settings) {
         settings.setDampingType(DampingType::Rayleigh);
         settings.setRayleighDampingMassProportionalAlpha(alpha);
         settings.setRayleighDampingStiffnessProportionalBeta(beta);
     });
+} catch (...) {
+    return refused(__func__);
 }
 
-WriterStudy::Handle WriterStudy::addSurfaceContactSettings(double tolerance, double shellGapToleranceRatio) const {
+WriterStudy::Handle WriterStudy::addSurfaceContactSettings(double tolerance, double shellGapToleranceRatio) const try {
     return appendAttribute<SurfaceContactSettings>({}, [&](auto& settings) {
         settings.setTolerance(inMetres(tolerance));
         settings.setShellGapToleranceRatio(shellGapToleranceRatio);
     });
+} catch (...) {
+    return refused(__func__);
 }
 
-WriterStudy::Handle WriterStudy::addRequestedResultSettings(const std::vector<EMeshFieldType>& results) const {
+WriterStudy::Handle WriterStudy::addRequestedResultSettings(const std::vector<EMeshFieldType>& results) const try {
     return appendAttribute<RequestedResults>({}, [&](auto& settings) {
         for (const EMeshFieldType result : results) settings.getResults().append(result);
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addElementDeletionCriteria(const std::string& name,
                                                             EElementDeletionCriteriaType criterion, double limit,
-                                                            const Targets& targets) {
+                                                            const Targets& targets) try {
     return appendAttribute<ElementDeletionCriteria>(targets, [&](auto& criteria) {
         criteria.setName(name);
         criteria.setElementDeletionCriteriaType(criterion);
         criteria.setValue(limit);
     });
+} catch (...) {
+    return refused(__func__);
 }
 
-WriterStudy::Handle WriterStudy::addShellSettings(double thickness, const Targets& targets) {
+WriterStudy::Handle WriterStudy::addShellSettings(double thickness, const Targets& targets) try {
     return appendAttribute<ShellSettings>(targets, [&](auto& settings) { settings.setThickness(inMetres(thickness)); });
+} catch (...) {
+    return refused(__func__);
 }
 
-WriterStudy::Handle WriterStudy::addCriticalComponentTemperature(double temperature, const Targets& targets) {
+WriterStudy::Handle WriterStudy::addCriticalComponentTemperature(double temperature, const Targets& targets) try {
     return appendAttribute<CriticalComponentTemperature>(
         targets, [&](auto& limit) { limit.setCriticalComponentTemperature(inKelvin(temperature)); });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addMeshSettingsVariablesQUOLT(double absoluteSize, bool conformingShellsAtContacts,
@@ -125,7 +151,7 @@ WriterStudy::Handle WriterStudy::addMeshSettingsVariablesQUOLT(double absoluteSi
                                                                EMeshElementOrder elementOrder, bool keepElementsCurved,
                                                                double maxAspectRatio, double maxTurnAngle,
                                                                double sizeFraction, double sizeFractionInShells,
-                                                               double minSizeFraction, bool absoluteSizing) {
+                                                               double minSizeFraction, bool absoluteSizing) try {
     MeshSettingsVariablesQUOLT settings;
     if (absoluteSizing) {
         settings.setAbsoluteSize(inMetres(absoluteSize));
@@ -147,10 +173,12 @@ WriterStudy::Handle WriterStudy::addMeshSettingsVariablesQUOLT(double absoluteSi
 
     auto& holder = ProjectUtils::getMeshSettingsVariables(*study_);
     return holder.set(settings) ? ObjectHandle::createHandleForHeldObject(holder, isInProject_) : nullptr;
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addLocalMeshRefinement(double elementSize, const std::string& name,
-                                                        const Targets& targets) {
+                                                        const Targets& targets) try {
     // Nothing is assigned before the refinement is known to be in the study.
     std::vector<std::pair<const Geometry*, GeometryReference>> regions;
     for (const ModelRef& target : targets) {
@@ -173,13 +201,15 @@ WriterStudy::Handle WriterStudy::addLocalMeshRefinement(double elementSize, cons
     for (const auto& [geometry, reference] : regions) appendSeparateAssignment(refinement, *geometry, reference);
     assignAttributeToGeometries(targets, refinement);
     return handle;
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addAdaptiveMeshRefinementSettings(double threshold, bool globalRefinement,
                                                                    unsigned long long maxRefinements,
                                                                    double refinementThreshold,
                                                                    EMeshFieldType targetResult, int mode,
-                                                                   bool resultDriven) {
+                                                                   bool resultDriven) try {
     return appendAttribute<AdaptiveMeshRefinementSettings>({}, [&](auto& settings) {
         settings.setAdaptiveMeshRefinementThreshold(threshold);
         settings.setGlobalRefinement(globalRefinement);
@@ -191,6 +221,8 @@ WriterStudy::Handle WriterStudy::addAdaptiveMeshRefinementSettings(double thresh
             settings.setMode(static_cast<std::uint32_t>(mode));
         }
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 }  // namespace Ap::Vdm

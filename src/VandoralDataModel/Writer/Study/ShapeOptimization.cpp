@@ -19,7 +19,7 @@ WriterStudy::Handle WriterStudy::addShapeOptimizationStudySettings(double iterat
                                                                    double massTarget, double volumeFraction,
                                                                    bool maximizeStiffness,
                                                                    bool preserveLoadedBoundaries,
-                                                                   double minimumMemberSize) const {
+                                                                   double minimumMemberSize) const try {
     return appendAttribute<ShapeOptimization>({}, [&](auto& settings) {
         settings.setOptimizationIterationTolerance(iterationTolerance);
         settings.setIsRigidBodyModes(rigidBodyModes);
@@ -29,6 +29,8 @@ WriterStudy::Handle WriterStudy::addShapeOptimizationStudySettings(double iterat
         settings.setIsPreserveLCEntityBoundaries(preserveLoadedBoundaries);
         settings.setMinimumMemberSize(std::isnan(minimumMemberSize) ? minimumMemberSize : inMetres(minimumMemberSize));
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::appendPreserveBoundary(const std::string& name,
@@ -43,40 +45,46 @@ WriterStudy::Handle WriterStudy::addShapeOptimizationPreserveBoundaryBox(const s
                                                                          const VxGePoint3d& center,
                                                                          const VxGeVector3d& lengths,
                                                                          const VxGeVector3d& xAxis,
-                                                                         const VxGeVector3d& zAxis) const {
+                                                                         const VxGeVector3d& zAxis) const try {
     Box box;
     box.getCenter() = inMetres(center);
     box.getLengths() = inMetres(lengths);
     box.getXAxis() = inMetres(xAxis);
     box.getZAxis() = inMetres(zAxis);
     return appendPreserveBoundary(name, box);
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addShapeOptimizationPreserveBoundaryCylinder(const std::string& name,
                                                                               const VxGePoint3d& axisStart,
                                                                               const VxGePoint3d& axisEnd,
-                                                                              double radius) const {
+                                                                              double radius) const try {
     CylinderIdealization cylinder;
     cylinder.getAxisStart() = inMetres(axisStart);
     cylinder.getAxisEnd() = inMetres(axisEnd);
     cylinder.setRadius(inMetres(radius));
     return appendPreserveBoundary(name, cylinder);
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addShapeOptimizationPreserveBoundarySphere(const std::string& name,
                                                                             const VxGePoint3d& center,
-                                                                            double radius) const {
+                                                                            double radius) const try {
     Sphere sphere;
     sphere.getCenter() = inMetres(center);
     sphere.setRadius(inMetres(radius));
     return appendPreserveBoundary(name, sphere);
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addShapeOptimizationSymmetryPlanes(const std::string& name, double& centerX,
                                                                     double& centerY, double& centerZ, double& xAxisX,
                                                                     double& xAxisY, double& xAxisZ, double& zAxisX,
                                                                     double& zAxisY, double& zAxisZ,
-                                                                    unsigned int& planes) const {
+                                                                    unsigned int& planes) const try {
     return appendAttribute<ShapeOptimizationSymmetryPlanes>({}, [&](auto& symmetry) {
         symmetry.setName(name);
         PointVectorsPlane3d& frame = symmetry.getPlaneCenterAndAxis();
@@ -87,6 +95,8 @@ WriterStudy::Handle WriterStudy::addShapeOptimizationSymmetryPlanes(const std::s
         if ((planes & kPlaneZX) != 0) symmetry.getPlaneTypes().append(PlaneType::ZX);
         if ((planes & kPlaneYZ) != 0) symmetry.getPlaneTypes().append(PlaneType::YZ);
     });
+} catch (...) {
+    return refused(__func__);
 }
 
 }  // namespace Ap::Vdm

@@ -68,7 +68,7 @@ void appendDiameters(Solver& solver, const GenericSolverParameters& settings, bo
 WriterStudy::Handle WriterStudy::addCFDParameters(
     int resolutionType, double resolution, int analysisType, int numberOfIterations, int boundingBoxMin,
     double boundingBoxPercent, int boundingBoxType, bool gpu, double environmentTemperature,
-    const std::wstring& fluidName, const std::map<std::string, std::vector<std::string>>& experimentalParameters) {
+    const std::wstring& fluidName, const std::map<std::string, std::vector<std::string>>& experimentalParameters) try {
     SolverCFD solver;
     solver.setName("CfdTest");
     solver.setResolutionType(static_cast<ResolutionType::Value>(resolutionType));
@@ -84,11 +84,13 @@ WriterStudy::Handle WriterStudy::addCFDParameters(
 
     addCustomExternalDataItem("EXPERIMENTAL_PARAMETERS", asJson(experimentalParameters), "ExperimentalParameters");
     return append(study_->getSolutionParameters(), solver);
+} catch (...) {
+    return refused(__func__);
 }
 
 WriterStudy::Handle WriterStudy::addGenericSolverParameters(
     const GenericSolverParameters& settings, bool includeAllDiameters,
-    std::unordered_map<std::string, std::string> customEntries) {
+    std::unordered_map<std::string, std::string> customEntries) try {
     const auto materialId = settings.materialId ? std::optional(idFromText(*settings.materialId)) : std::nullopt;
 
     Solver solver;
@@ -110,9 +112,11 @@ WriterStudy::Handle WriterStudy::addGenericSolverParameters(
     appendIfGiven(solver, &SolverParameterMaterialReductionOnly::setValue, settings.materialReductionOnly);
     for (auto& [name, text] : customEntries) solver.setCustomEntry(name, std::move(text));
     return append(study_->getSolutionParameters(), solver);
+} catch (...) {
+    return refused(__func__);
 }
 
-WriterStudy::Handle WriterStudy::addSolverParams() {
+WriterStudy::Handle WriterStudy::addSolverParams() try {
     auto& solvers = study_->getSolutionParameters();
     if (const auto existing = solvers.getFirstOfType<SolverInjectionMolding>()) {
         return makeArrayItemHandle(solvers, solvers.indexOf(existing->id().text()), isInProject_);
@@ -120,6 +124,8 @@ WriterStudy::Handle WriterStudy::addSolverParams() {
     SolverInjectionMolding solver;
     solver.setAnalysisType(InjectionMoldingAnalysisType::FillPackWarp);
     return append(solvers, solver);
+} catch (...) {
+    return refused(__func__);
 }
 
 }  // namespace Ap::Vdm

@@ -80,7 +80,7 @@ void WriterStudy::appendSeparateAssignment(const Attribute& attribute, const Geo
     study_->getAttributesAssignment().addCopy(assignment);
 }
 
-bool WriterStudy::addTarget(const Targets& targets, EGeometryType type) {
+bool WriterStudy::addTarget(const Targets& targets, EGeometryType type) try {
     std::set<std::tuple<const Geometry*, GeometryReferenceType::Value, int>> designated;
     for (const ModelRef& target : targets) {
         if (!target.upToDate()) continue;
@@ -100,9 +100,12 @@ bool WriterStudy::addTarget(const Targets& targets, EGeometryType type) {
         }
     }
     return true;
+} catch (...) {
+    refused(__func__);
+    return false;
 }
 
-bool WriterStudy::addFluidTarget(const Targets& targets, EGeometryFluidType type) {
+bool WriterStudy::addFluidTarget(const Targets& targets, EGeometryFluidType type) try {
     // Nothing is written until all are resolved, and then in the order of the geometries' ids.
     std::multimap<VandoralUniqueId, std::pair<const Geometry*, GeometryReference>> faces;
     for (const ModelRef& target : targets) {
@@ -123,9 +126,12 @@ bool WriterStudy::addFluidTarget(const Targets& targets, EGeometryFluidType type
         addGKMVandoralTag(*geometry, reference, kAddNoMerge);
     }
     return true;
+} catch (...) {
+    refused(__func__);
+    return false;
 }
 
-WriterStudy::Handle WriterStudy::addAnalysisTarget(const ModelRef& target) {
+WriterStudy::Handle WriterStudy::addAnalysisTarget(const ModelRef& target) try {
     const std::optional<Exported> exported = findExported(target.objectPath());
     if (!exported) return nullptr;
 
@@ -138,9 +144,11 @@ WriterStudy::Handle WriterStudy::addAnalysisTarget(const ModelRef& target) {
     assignment.getDesignations().addCopy(designation);
     addGKMVandoralTag(exported->geometry, reference, kAddNoMerge);
     return append(study_->getDesignationsAssignment(), assignment);
+} catch (...) {
+    return refused(__func__);
 }
 
-WriterStudy::Handle WriterStudy::addObstacleOffset(double offset, const Targets& targets) {
+WriterStudy::Handle WriterStudy::addObstacleOffset(double offset, const Targets& targets) try {
     const TransformationOffset transformation = makeTransformationOffset(inMetres(offset));
     Handle handle = append(generativeShapeSetup().getTransformations(), transformation);
     for (const ModelRef& target : targets) {
@@ -149,6 +157,8 @@ WriterStudy::Handle WriterStudy::addObstacleOffset(double offset, const Targets&
         }
     }
     return handle;
+} catch (...) {
+    return refused(__func__);
 }
 
 }  // namespace Ap::Vdm
