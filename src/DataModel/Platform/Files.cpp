@@ -260,6 +260,12 @@ std::optional<FileStamp> stampOf(std::string_view path) {
     return stampFrom(status);
 }
 
+std::optional<std::uint64_t> folderNumberOf(std::string_view path) {
+    struct stat status {};
+    if (::stat(nativePath(path).c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(status.st_ino);
+}
+
 std::error_code notARegularFile() { return {static_cast<int>(FileError::NotARegularFile), fileErrors()}; }
 
 bool leadsOutOfItsFolder(std::string_view path) {

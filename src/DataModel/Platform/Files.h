@@ -93,6 +93,10 @@ struct FileStamp {
 /// Nothing for what is not a regular file.
 std::optional<FileStamp> stampOf(std::string_view path);
 
+/// The number that the file system gives the folder at `path`: a copy of the folder, or a folder unpacked from an
+/// archive, has another. Nothing for what is not a folder.
+std::optional<std::uint64_t> folderNumberOf(std::string_view path);
+
 /// The reason given where a regular file is needed and something else, such as a pipe or a device, has the name. A
 /// folder is refused with `std::errc::is_a_directory`.
 std::error_code notARegularFile();

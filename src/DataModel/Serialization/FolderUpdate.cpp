@@ -49,6 +49,15 @@ std::string checksumOf(std::string_view text) {
     return digits;
 }
 
+/// What a journal that names the caller's own files mixes into its checksum: the number of the folder that it was
+/// written in. The text alone anyone can compute, and a folder that someone else made, sent or packed could then have a
+/// mere load remove or replace any file beside the project; the number of a folder that is unpacked or copied here they
+/// cannot know beforehand. Empty where the folder cannot be looked at.
+std::string placeOf(const std::string& folder) {
+    const std::optional<std::uint64_t> number = folderNumberOf(folder);
+    return number ? "\n" + std::to_string(*number) : std::string();
+}
+
 /// Whether a save ever lists a file of that name in its journal: the kinds of the project's own files, those of the
 /// export that go with them, and the names that the system keeps for itself.
 bool isNameThatASaveWrites(std::string_view name) {
@@ -199,13 +208,16 @@ std::optional<SaveJournal> SaveJournal::read(const std::string& folder, FileResu
     }
     // Journals of earlier releases have no checksum.
     const std::size_t checksumLength = kChecksumOpening.size() + kChecksumDigits + kChecksumClosing.size();
+    bool isPlaced = false;
     const bool hasChecksum =
         text->size() > checksumLength && text->ends_with(kChecksumClosing) &&
         std::string_view(*text).substr(text->size() - checksumLength).starts_with(kChecksumOpening);
     if (hasChecksum) {
         const std::string_view digits(text->data() + text->size() - kChecksumClosing.size() - kChecksumDigits,
                                       kChecksumDigits);
-        if (checksumOf(text->substr(0, text->size() - checksumLength) + '}') != digits) {
+        const std::string body = text->substr(0, text->size() - checksumLength) + '}';
+        isPlaced = !placeOf(folder).empty() && checksumOf(body + placeOf(folder)) == digits;
+        if (!isPlaced && checksumOf(body) != digits) {
             refusal = {path, journalError(JournalError::Damaged)};
             return std::nullopt;
         }
@@ -221,7 +233,8 @@ std::optional<SaveJournal> SaveJournal::read(const std::string& folder, FileResu
         return std::nullopt;
     }
     std::unordered_set<std::string> others;
-    if (hasChecksum && isList(kOtherNames)) {
+    // Only one written in this very folder may name them.
+    if (isPlaced && isList(kOtherNames)) {
         for (const Json::Value& name : file.value[kOtherNames]) {
             if (name.isString()) others.insert(name.asString());
         }
@@ -239,7 +252,7 @@ std::optional<SaveJournal> SaveJournal::read(const std::string& folder, FileResu
     return journal;
 }
 
-std::string SaveJournal::text() const {
+std::string SaveJournal::text(const std::string& folder) const {
     Json::Value value(Json::objectValue);
     Json::Value& others = value[kOtherNames] = Json::Value(Json::arrayValue);
     for (const auto& [names, key] : kJournalLists) {
@@ -250,7 +263,7 @@ std::string SaveJournal::text() const {
         }
     }
     std::string text = jsonToCompactText(value);
-    const std::string checksum = checksumOf(text);
+    const std::string checksum = checksumOf(others.empty() ? text : text + placeOf(folder));
     text.pop_back();
     return text.append(kChecksumOpening).append(checksum).append(kChecksumClosing);
 }
@@ -464,7 +477,7 @@ bool FolderUpdate::syncStaged(const StagedFile* journal) {
 
 bool FolderUpdate::putJournalInPlace(const SaveJournal& journal) {
     StagedFile file(pathOf(SaveJournal::kFileName));
-    if (!file.write(journal.text()) || !file.close()) {
+    if (!file.write(journal.text(folder_)) || !file.close()) {
         otherFailure_ = file.failure();
         return false;
     }

@@ -934,29 +934,43 @@ TEST(SaveJournals, OnlyOurOwnAreCarriedOut) {
     }
 }
 
-// A save may put the caller's own files in place, of any name: its journal vouches for them, and a journal that cannot
-// show by its checksum that a save wrote it may not name them.
-TEST(SaveJournals, NameTheCallersFilesOnlyWithTheirChecksum) {
+// A save may put the caller's own files in place, of any name: its journal vouches for them, but only in the folder
+// that it was written for. Anyone can compute a checksum of a text, so one that holds no more than that, or one
+// written for another folder, as in a folder that someone else made and sent, may not name them.
+TEST(SaveJournals, NameTheCallersFilesOnlyInTheFolderThatTheyWereWrittenFor) {
     SaveJournal journal;
     journal.renamed = {"notes.txt", "project.json"};
-    const std::string text = journal.text();
-    const std::size_t checksum = text.rfind(R"(,"checksum":)");
-    ASSERT_NE(checksum, std::string::npos);
-    for (const bool hasChecksum : {true, false}) {
-        SCOPED_TRACE(hasChecksum);
+    enum class Kind { WrittenHere, WrittenElsewhere, OfTheTextAlone, WithoutChecksum };
+    for (const Kind kind : {Kind::WrittenHere, Kind::WrittenElsewhere, Kind::OfTheTextAlone, Kind::WithoutChecksum}) {
+        SCOPED_TRACE(static_cast<int>(kind));
         const ScratchFolder folder;
+        const ScratchFolder elsewhere;
         ProjectSimulation project;
         ASSERT_TRUE(saves(project, folder, StorageMode::OneFile));
         const std::string saved = folder.read("project.json");
         folder.write("notes.txt", "old notes");
         folder.write("notes.txt.vandoral-tmp", "new notes");
         folder.write("project.json.vandoral-tmp", saved);
-        folder.write("save.vandoral-journal", hasChecksum ? text : text.substr(0, checksum) + "}");
+        std::string text = journal.text(kind == Kind::WrittenHere ? folder.path() : elsewhere.path());
+        const std::size_t checksum = text.rfind(R"(,"checksum":)");
+        ASSERT_NE(checksum, std::string::npos);
+        const std::string body = text.substr(0, checksum) + "}";
+        if (kind == Kind::WithoutChecksum) text = body;
+        if (kind == Kind::OfTheTextAlone) {
+            // The hash that the journal uses, of its text alone, as anyone who read the format could write it.
+            std::uint64_t hash = 14695981039346656037ULL;
+            for (const unsigned char byte : body) hash = (hash ^ byte) * 1099511628211ULL;
+            char digits[17];
+            std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
+            text = text.substr(0, checksum) + R"(,"checksum":")" + digits + R"("})";
+        }
+        folder.write("save.vandoral-journal", text);
 
+        const bool isCarriedOut = kind == Kind::WrittenHere;
         ProjectSimulation loaded;
-        EXPECT_EQ(static_cast<bool>(loads(loaded, folder)), hasChecksum);
-        EXPECT_EQ(folder.read("notes.txt"), hasChecksum ? "new notes" : "old notes");
-        EXPECT_EQ(folder.has("save.vandoral-journal"), !hasChecksum);
+        EXPECT_EQ(static_cast<bool>(loads(loaded, folder)), isCarriedOut);
+        EXPECT_EQ(folder.read("notes.txt"), isCarriedOut ? "new notes" : "old notes");
+        EXPECT_EQ(folder.has("save.vandoral-journal"), !isCarriedOut);
     }
 }
 
