@@ -73,11 +73,15 @@ bool isNameThatASaveWrites(std::string_view name) {
     }
     const std::size_t dot = name.find('.');
     if (dot == std::string_view::npos || !isId(name.substr(0, dot))) return false;
-    // A document; or a data file: attached, with no extension or one, or binary, with its text dump.
+    // A document; or a data file: attached, with no extension or one, or binary, with its text dump; or the spare that
+    // an export writes beside a working copy of a kernel file that it cannot replace.
     const std::string_view ending = name.substr(dot);
     constexpr std::string_view kDataFile = ".file";
     const std::string_view extension = ending.substr(std::min(ending.size(), kDataFile.size()));
-    return ending == ".json" || ending == textDumpName(".file.vdl") ||
+    constexpr std::string_view kSpare = ".next.";
+    const bool isSpare = ending.starts_with(kSpare) && ending.size() > kSpare.size() &&
+                         ending.find('.', kSpare.size()) == std::string_view::npos;
+    return ending == ".json" || ending == textDumpName(".file.vdl") || isSpare ||
            (ending.starts_with(kDataFile) && (extension.empty() || (extension.size() > 1 && extension[0] == '.' &&
                                                                     extension.find('.', 1) == std::string_view::npos)));
 }
