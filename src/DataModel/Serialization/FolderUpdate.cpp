@@ -3,9 +3,10 @@
 #include <DataModel/Core/FileNames.h>
 #include <DataModel/Core/JsonText.h>
 #include <DataModel/Core/VandoralMessages.h>
-#include <DataModel/Platform/LargeBlocks.h>
 #include <DataModel/Core/VandoralUniqueId.h>
+#include <DataModel/Platform/LargeBlocks.h>
 #include <DataModel/Platform/Paths.h>
+#include <DataModel/Platform/Syncs.h>
 #include <DataModel/Platform/Text.h>
 
 #include <algorithm>
