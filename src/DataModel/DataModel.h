@@ -9,7 +9,11 @@
 #include <DataModel/Core/VandoralMessages.h>
 #include <DataModel/Core/VandoralUniqueObject.h>
 #include <DataModel/Platform/Files.h>
+#include <DataModel/Platform/FolderLock.h>
 #include <DataModel/Platform/Paths.h>
+#include <DataModel/Platform/StagedFiles.h>
+#include <DataModel/Platform/Stamps.h>
+#include <DataModel/Platform/Syncs.h>
 #include <DataModel/Platform/Text.h>
 #include <DataModel/Platform/Uuid.h>
 #include <DataModel/Project/ProjectFiles.h>

@@ -5,7 +5,9 @@
 #include <DataModel/Core/JsonText.h>
 #include <DataModel/Core/VandoralMessages.h>
 #include <DataModel/Platform/Files.h>
+#include <DataModel/Platform/FolderLock.h>
 #include <DataModel/Platform/Paths.h>
+#include <DataModel/Platform/StagedFiles.h>
 #include <DataModel/Platform/Text.h>
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 #include <DataModel/Core/JsonAccess.h>
 #include <DataModel/Core/PlainJson.h>
 #include <DataModel/Core/VandoralMessages.h>
+#include <DataModel/Platform/Beneath.h>
 #include <DataModel/Platform/ClassicNumbers.h>
 #include <DataModel/Platform/Files.h>
 #include <DataModel/Platform/Text.h>

@@ -5,9 +5,12 @@
 #include <DataModel/Core/JsonAccess.h>
 #include <DataModel/Core/JsonText.h>
 #include <DataModel/Core/Version.h>
+#include <DataModel/Platform/Beneath.h>
 #include <DataModel/Platform/Files.h>
+#include <DataModel/Platform/FolderLock.h>
 #include <DataModel/Platform/LargeBlocks.h>
 #include <DataModel/Platform/Paths.h>
+#include <DataModel/Platform/Stamps.h>
 #include <DataModel/Platform/Text.h>
 #include <DataModel/Project/ProjectFiles.h>
 #include <DataModel/Serialization/FolderUpdate.h>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <DataModel/Core/VandoralMessages.h>
+#include <DataModel/Platform/FolderLock.h>
 #include <DataModel/Serialization/VandoralCache.h>
 
 #include <memory>

@@ -3,8 +3,10 @@
 #include <DataModel/Core/CaughtFailure.h>
 #include <DataModel/Core/FileNames.h>
 #include <DataModel/Core/JsonText.h>
+#include <DataModel/Platform/Beneath.h>
 #include <DataModel/Platform/Files.h>
 #include <DataModel/Platform/Paths.h>
+#include <DataModel/Platform/StagedFiles.h>
 #include <DataModel/Platform/Text.h>
 #include <DataModel/Project/ProjectLoading.h>
 #include <DataModel/Project/TextDumps.h>

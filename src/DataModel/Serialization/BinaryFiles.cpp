@@ -4,6 +4,7 @@
 #include <DataModel/Core/VandoralMessages.h>
 #include <DataModel/Platform/Files.h>
 #include <DataModel/Platform/LargeBlocks.h>
+#include <DataModel/Platform/StagedFiles.h>
 
 #include <bit>
 #include <new>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <DataModel/Platform/Files.h>
+#include <DataModel/Platform/StagedFiles.h>
 #include <DataModel/Serialization/BinarySerializer.h>
 
 #include <cstdint>

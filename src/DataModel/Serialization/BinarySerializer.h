@@ -2,6 +2,7 @@
 
 #include <DataModel/Core/VandoralObject.h>
 #include <DataModel/Platform/Files.h>
+#include <DataModel/Platform/StagedFiles.h>
 
 #include <concepts>
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <DataModel/Core/VandoralObjectVisitor.h>
 #include <DataModel/Platform/Files.h>
 #include <DataModel/Platform/Paths.h>
+#include <DataModel/Platform/StagedFiles.h>
 #include <DataModel/Platform/Text.h>
 #include <DataModel/Serialization/Arena.h>
 #include <DataModel/Serialization/ExternalFile.h>

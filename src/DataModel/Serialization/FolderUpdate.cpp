@@ -6,6 +6,8 @@
 #include <DataModel/Core/VandoralUniqueId.h>
 #include <DataModel/Platform/LargeBlocks.h>
 #include <DataModel/Platform/Paths.h>
+#include <DataModel/Platform/Stamps.h>
+#include <DataModel/Platform/Syncs.h>
 #include <DataModel/Platform/Text.h>
 
 #include <algorithm>

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <DataModel/Platform/Files.h>
+#include <DataModel/Platform/FolderLock.h>
+#include <DataModel/Platform/StagedFiles.h>
+#include <DataModel/Platform/Stamps.h>
 
 #include <chrono>
 #include <functional>

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <DataModel/Platform/Files.h>
+#include <DataModel/Platform/StagedFiles.h>
+#include <DataModel/Platform/Stamps.h>
 
 #include <memory>
 #include <string>

@@ -3,7 +3,9 @@
 #include <DataModel/Core/FileNames.h>
 #include <DataModel/Core/VandoralMessages.h>
 #include <DataModel/Core/VandoralObjectVisitor.h>
+#include <DataModel/Platform/Files.h>
 #include <DataModel/Platform/Paths.h>
+#include <DataModel/Platform/StagedFiles.h>
 #include <DataModel/Platform/Text.h>
 #include <DataModel/Serialization/DocumentText.h>
 

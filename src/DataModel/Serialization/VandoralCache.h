@@ -6,6 +6,7 @@
 #include <DataModel/Core/PlainJson.h>
 #include <DataModel/Core/VandoralMessages.h>
 #include <DataModel/Core/VandoralObject.h>
+#include <DataModel/Platform/FolderLock.h>
 #include <DataModel/Serialization/FolderUpdate.h>
 
 #include <deque>

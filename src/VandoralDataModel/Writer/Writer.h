@@ -1,6 +1,6 @@
 #pragma once
 
-#include <DataModel/Platform/Files.h>
+#include <DataModel/Platform/Stamps.h>
 #include <VandoralDataModel/Utility/SequenceIndex.h>
 #include <VandoralDataModel/Writer/Body.h>
 #include <VandoralDataModel/Writer/BodyInfo.h>

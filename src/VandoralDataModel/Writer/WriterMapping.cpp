@@ -1,5 +1,6 @@
 // The mapping data, by which results find their way back from kernel numbers to the host's entities.
 
+#include <DataModel/Platform/Files.h>
 #include <VandoralDataModel/Utility/ApplicationDataUtils.h>
 #include <VandoralDataModel/Utility/Log.h>
 #include <VandoralDataModel/Utility/PathUtils.h>

@@ -1,6 +1,7 @@
 // The second stage of an export: putting the copied bodies into the project.
 
 #include <DataModel/Core/CaughtFailure.h>
+#include <DataModel/Platform/Files.h>
 #include <VandoralDataModel/Utility/Log.h>
 #include <VandoralDataModel/Utility/PathUtils.h>
 #include <VandoralDataModel/Writer/SolverUnits.h>

@@ -1,6 +1,8 @@
 // The last stage of an export: writing the kernel files and the project.
 
 #include <DataModel/Core/CaughtFailure.h>
+#include <DataModel/Platform/Files.h>
+#include <DataModel/Platform/Stamps.h>
 #include <VandoralDataModel/Utility/Log.h>
 #include <VandoralDataModel/Writer/Writer.h>
 #include <host/Base/Text.h>

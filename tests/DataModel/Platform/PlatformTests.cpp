@@ -1,6 +1,10 @@
 #include <DataModel/Core/FileNames.h>
+#include <DataModel/Platform/Beneath.h>
 #include <DataModel/Platform/Files.h>
+#include <DataModel/Platform/FolderLock.h>
 #include <DataModel/Platform/Paths.h>
+#include <DataModel/Platform/StagedFiles.h>
+#include <DataModel/Platform/Stamps.h>
 #include <DataModel/Platform/Text.h>
 #include <DataModel/Platform/Uuid.h>
 #include <DataModel/Serialization/FolderUpdate.h>

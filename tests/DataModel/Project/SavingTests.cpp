@@ -1,4 +1,5 @@
 #include <DataModel/Platform/Files.h>
+#include <DataModel/Platform/Stamps.h>
 #include <DataModel/Schema/Factory.h>
 #include <Support/Projects.h>
 
