@@ -36,8 +36,8 @@ struct SaveJournal {
     static std::optional<SaveJournal> read(const std::string& folder, FileResult& refusal);
 
     /// With a checksum of itself, which `read` checks. One that names files of no kind that a save gives its own, such
-    /// as the caller's, mixes the number of `folder`, where it is to be put, into the checksum: `read` lets it name them
-    /// only in that folder, and refuses it, as damaged, in a copy.
+    /// as the caller's, mixes the number of `folder`, where it is to be put, into the checksum: `read` lets it name
+    /// them only in that folder, and refuses it, as damaged, in a copy.
     std::string text(const std::string& folder) const;
 
     /// Carries out what is listed, in order, and then removes the journal, or an empty folder of its name. A rename
