@@ -1,5 +1,6 @@
 #include <DataModel/Platform/Beneath.h>
 
+#include <DataModel/Platform/FileInternals.h>
 #include <DataModel/Platform/Paths.h>
 
 #include <fcntl.h>
@@ -27,8 +28,6 @@ namespace {
 constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 /// As many links as the system itself follows on one path.
 constexpr int kMostLinks = 40;
-
-std::error_code lastError() { return {errno != 0 ? errno : EIO, std::generic_category()}; }
 
 class BeneathCategory final : public std::error_category {
 public:
